@@ -1,0 +1,12 @@
+#include "app/session.h"
+
+std::int32_t install_session::installed_state_and_text(std::wstring* text_out) const {
+    if (text_out && (installed_state == newer_installed || installed_state == older_installed))
+        *text_out = installed_version_text;
+    return installed_state;
+}
+
+install_session& get_session() {
+    static install_session session;
+    return session;
+}

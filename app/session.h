@@ -1,0 +1,45 @@
+// The installer session: the one process-wide object that holds what start-up
+// found of an earlier installation, the user's choices and the state of the
+// installation run. Every part of the program reaches it through get_session().
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the search for an earlier installation found.
+enum installed_states : std::int32_t {
+    newer_installed = -1,
+    not_installed = 0,
+    same_installed = 1,
+    older_installed = 2,
+};
+
+class install_session {
+public:
+    install_session() = default;
+    install_session(install_session const&) = delete;
+    install_session& operator=(install_session const&) = delete;
+
+    // The value of installed_state; for a newer or an older installed product
+    // also copies its version text into *text_out when it is given.
+    std::int32_t installed_state_and_text(std::wstring* text_out) const;
+
+    // Plain members: the pages and the installation procedure read and write
+    // them directly.
+    std::wstring install_folder;
+    std::wstring shortcut_folder;
+    std::wstring work_folder;
+    bool start_menu_shortcut = true;
+    bool desktop_shortcut = true;
+    bool advanced_mode = false;
+    bool installation_done = false;
+    std::uint64_t installed_version = 0;
+    std::int32_t installed_state = not_installed;
+    std::wstring installed_version_text;
+};
+
+install_session& get_session();
+
+// Start-up checks and the search for an earlier installation. False: the
+// program ends (every refusal has shown its message already).
+bool init_session();

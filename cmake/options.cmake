@@ -1,0 +1,37 @@
+# Compiler options shared by every target of a tree.
+add_library(lumenix_options INTERFACE)
+target_compile_options(lumenix_options INTERFACE -Wall -Wextra -Wpedantic)
+
+if(WIN32)
+  # Unicode entry points, Windows 10 API level, everything linked statically
+  # so that the .exe needs no DLL of ours or of the compiler.
+  target_compile_definitions(lumenix_options INTERFACE
+    UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+    _WIN32_WINNT=0x0A00 WINVER=0x0A00 NTDDI_VERSION=0x0A000006)
+  target_link_options(lumenix_options INTERFACE -static -static-libgcc -static-libstdc++)
+  # Boost headers only: the cross compiler must never see the host's /usr/include.
+  target_include_directories(lumenix_options SYSTEM INTERFACE
+    ${LUMENIX_DEPS}/boost-include ${LUMENIX_DEPS}/mingw-i686/include)
+  target_link_directories(lumenix_options INTERFACE ${LUMENIX_DEPS}/mingw-i686/lib)
+  target_link_libraries(lumenix_options INTERFACE version comctl32 shlwapi shell32 ole32 uuid
+    advapi32 user32 gdi32)
+else()
+  option(LUMENIX_SANITIZE "build the native tree with AddressSanitizer and UBSan" ON)
+  if(LUMENIX_SANITIZE)
+    target_compile_options(lumenix_options INTERFACE
+      -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(lumenix_options INTERFACE -fsanitize=address,undefined)
+  endif()
+endif()
+
+# Adds the listed sources of a folder to the core library: PORTABLE ones in
+# both trees, WINDOWS ones in the win32 tree and POSIX ones in the native tree.
+function(lumenix_sources)
+  cmake_parse_arguments(arg "" "" "PORTABLE;WINDOWS;POSIX" ${ARGN})
+  target_sources(lumenix_core PRIVATE ${arg_PORTABLE})
+  if(WIN32)
+    target_sources(lumenix_core PRIVATE ${arg_WINDOWS})
+  else()
+    target_sources(lumenix_core PRIVATE ${arg_POSIX})
+  endif()
+endfunction()

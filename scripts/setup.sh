@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Installs everything the build and the tests need: the mingw-w64 cross
+# compiler, Wine (64-bit prefix with wine32), Xvfb, Boost headers, GoogleTest,
+# libbzip2 built for mingw from Debian's source package, and a template Wine
+# prefix. Idempotent: returns within a second when everything is present.
+set -euo pipefail
+
+deps=${LUMENIX_DEPS:-/opt/lumenix-deps}
+mingw_cc=i686-w64-mingw32-gcc-posix
+packages=(wine wine32:i386 wine64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+          mingw-w64-tools xvfb xauth imagemagick libboost-dev libbz2-dev
+          googletest libgtest-dev cmake ninja-build g++ clang bzip2 dpkg-dev
+          qemu-user-static)
+
+log() { printf 'setup: %s\n' "$*" >&2; }
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+missing_packages() {
+    local p
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
+    done
+}
+
+install_packages() {
+    local missing
+    missing=$(missing_packages)
+    [ -z "$missing" ] && return 0
+    log "installing: $(echo $missing)"
+    dpkg --print-foreign-architectures | grep -qx i386 || as_root dpkg --add-architecture i386
+    as_root apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
+}
+
+# Debian's source entries, derived from the machine's own binary entries.
+enable_source_packages() {
+    local src=/etc/apt/sources.list.d/debian-sources-src.sources
+    [ -f "$src" ] && return 0
+    local own=/etc/apt/sources.list.d/debian.sources
+    [ -f "$own" ] || { log "no $own to derive source entries from"; return 1; }
+    sed 's/^Types: *deb$/Types: deb-src/' "$own" | as_root tee "$src" >/dev/null
+    as_root apt-get update -qq
+}
+
+build_bzip2_for_mingw() {
+    local out=$deps/mingw-i686
+    [ -f "$out/lib/libbz2.a" ] && [ -f "$out/include/bzlib.h" ] && return 0
+    enable_source_packages
+    local work
+    work=$(mktemp -d)
+    (cd "$work" && apt-get source -qq bzip2 >/dev/null 2>&1)
+    local dir
+    dir=$(find "$work" -maxdepth 1 -type d -name 'bzip2-*' | head -n 1)
+    [ -n "$dir" ] || { log "apt-get source bzip2 gave no source tree"; return 1; }
+    mkdir -p "$out/lib" "$out/include" "$work/obj"
+    local f
+    for f in blocksort huffman crctable randtable compress decompress bzlib; do
+        "$mingw_cc" -O2 -D_FILE_OFFSET_BITS=64 -c "$dir/$f.c" -o "$work/obj/$f.o"
+    done
+    i686-w64-mingw32-ar rcs "$out/lib/libbz2.a" "$work"/obj/*.o
+    cp "$dir/bzlib.h" "$out/include/"
+    rm -rf "$work"
+    log "built libbz2 for mingw in $out"
+}
+
+# The cross compiler must see Boost but never the host's /usr/include.
+expose_boost() {
+    local inc=$deps/boost-include
+    [ -L "$inc/boost" ] && return 0
+    mkdir -p "$inc"
+    ln -sfn /usr/include/boost "$inc/boost"
+}
+
+# Some virtual machines (paravirtualised guests) cannot run 32-bit x86 code at
+# all, so Wine's 32-bit loader fails with "Exec format error". There the
+# kernel is told to run 32-bit ELF programs through qemu's user-mode emulator;
+# scripts/wine-env.sh limits the emulated address space, which keeps Wine's
+# start-up in the emulator at a few seconds instead of a minute.
+enable_32bit_programs() {
+    /usr/lib/wine/wine --version >/dev/null 2>&1 && return 0
+    local misc=/proc/sys/fs/binfmt_misc
+    [ -f "$misc/register" ] || as_root mount -t binfmt_misc binfmt_misc "$misc"
+    if [ ! -f "$misc/qemu-i386" ]; then
+        log "running 32-bit programs through qemu-i386-static"
+        printf '%s' ':qemu-i386:M::\x7f\x45\x4c\x46\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
+            | as_root tee "$misc/register" >/dev/null
+    fi
+    /usr/lib/wine/wine --version >/dev/null 2>&1 || { log "32-bit programs still cannot run"; return 1; }
+}
+
+make_wine_template() {
+    local prefix=$deps/wine-template
+    [ -f "$prefix/.complete" ] && return 0
+    rm -rf "$prefix"
+    log "creating the template Wine prefix"
+    (
+        source "$(dirname "$0")/wine-env.sh"
+        export WINEPREFIX=$prefix WINEARCH=win64
+        wineboot -i </dev/null >/dev/null 2>&1
+        wineserver -w
+    )
+    touch "$prefix/.complete"
+}
+
+install_packages
+enable_32bit_programs
+mkdir -p "$deps"
+build_bzip2_for_mingw
+expose_boost
+make_wine_template

@@ -1,0 +1,39 @@
+// The installer session's defaults and its installed-state accessor.
+#include "app/session.h"
+
+#include <gtest/gtest.h>
+
+TEST(install_session, defaults_without_an_earlier_installation) {
+    install_session session;
+    EXPECT_TRUE(session.install_folder.empty());
+    EXPECT_TRUE(session.shortcut_folder.empty());
+    EXPECT_TRUE(session.work_folder.empty());
+    EXPECT_TRUE(session.start_menu_shortcut);
+    EXPECT_TRUE(session.desktop_shortcut);
+    EXPECT_FALSE(session.advanced_mode);
+    EXPECT_FALSE(session.installation_done);
+    EXPECT_EQ(session.installed_version, 0u);
+    EXPECT_EQ(session.installed_state, not_installed);
+    EXPECT_TRUE(session.installed_version_text.empty());
+}
+
+TEST(install_session, get_session_is_one_object) {
+    EXPECT_EQ(&get_session(), &get_session());
+}
+
+TEST(install_session, installed_state_and_text_copies_the_text_only_for_other_versions) {
+    struct case_row {
+        std::int32_t state;
+        bool text_copied;
+    };
+    for (auto row : {case_row{newer_installed, true}, case_row{older_installed, true},
+                     case_row{same_installed, false}, case_row{not_installed, false}}) {
+        install_session session;
+        session.installed_state = row.state;
+        session.installed_version_text = L"Lumenix 8.1a";
+        std::wstring text = L"unchanged";
+        EXPECT_EQ(session.installed_state_and_text(&text), row.state);
+        EXPECT_EQ(text, row.text_copied ? L"Lumenix 8.1a" : L"unchanged") << "state " << row.state;
+        EXPECT_EQ(session.installed_state_and_text(nullptr), row.state);
+    }
+}

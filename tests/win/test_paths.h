@@ -1,0 +1,18 @@
+// Paths of the test programs' own files.
+#pragma once
+
+#include "winsys/module_path.h"
+
+#include <string>
+
+// A file of tests/fixtures in the build tree, next to the running test program.
+inline std::wstring fixture_path(std::wstring const& name) {
+    std::wstring self = kiv::module_file_name(nullptr);
+    return self.substr(0, self.find_last_of(L'\\') + 1) + L"fixtures\\" + name;
+}
+
+// The setup program built next to the test programs.
+inline std::wstring setup_program_path() {
+    std::wstring self = kiv::module_file_name(nullptr);
+    return self.substr(0, self.find_last_of(L'\\') + 1) + L"LumenixSetup.exe";
+}
