@@ -13,13 +13,8 @@ echo "== native tests"
 ctest --test-dir "$root/build/native" --output-on-failure || status=1
 
 echo "== Windows tests under Wine"
-prefix=$root/build/win32/wine-prefix
-rm -rf "$prefix"
-"$root/scripts/fresh-prefix.sh" "$prefix" || exit 1
-export LUMENIX_TEST_PREFIX=$prefix
-WINEPREFIX=$prefix "$root/scripts/wine-start.sh"
+# Every Windows test program runs in a fresh copy of the template prefix
+# (scripts/wine-run.sh, ctest's emulator), with its own Wine server.
 xvfb-run -a -s "-screen 0 1024x768x24" \
     ctest --test-dir "$root/build/win32" --output-on-failure || status=1
-WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1
-rm -rf "$prefix"
 exit $status

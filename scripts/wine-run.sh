@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine with a time limit; ctest uses it as the
 # emulator of the win32 tree.
-#   LUMENIX_TEST_PREFIX  the prefix of a test run (its server already started);
-#   LUMENIX_FRESH_PREFIX when set, or without a test prefix: a fresh copy of
-#                        the template for this one run, removed afterwards;
+#   WINEPREFIX           the prefix to run in, unless
+#   LUMENIX_FRESH_PREFIX is set (or no WINEPREFIX is given): then a fresh copy
+#                        of the template for this one run, removed afterwards;
 #   LUMENIX_WINE_TIMEOUT seconds before the program and its server are killed.
 set -u
 here=$(dirname "$(readlink -f "$0")")
@@ -11,12 +11,10 @@ source "$here/wine-env.sh"
 limit=${LUMENIX_WINE_TIMEOUT:-120}
 
 fresh=
-if [ -n "${LUMENIX_FRESH_PREFIX:-}" ] || [ -z "${LUMENIX_TEST_PREFIX:-}" ]; then
+if [ -n "${LUMENIX_FRESH_PREFIX:-}" ] || [ -z "${WINEPREFIX:-}" ]; then
     fresh=$(mktemp -d "${TMPDIR:-/tmp}/lumenix-prefix.XXXXXX")
     "$here/fresh-prefix.sh" "$fresh" || exit 1
     export WINEPREFIX=$fresh
-else
-    export WINEPREFIX=$LUMENIX_TEST_PREFIX
 fi
 
 cleanup() {
