@@ -13,8 +13,9 @@ if(WIN32)
   target_include_directories(lumenix_options SYSTEM INTERFACE
     ${LUMENIX_DEPS}/boost-include ${LUMENIX_DEPS}/mingw-i686/include)
   target_link_directories(lumenix_options INTERFACE ${LUMENIX_DEPS}/mingw-i686/lib)
+  # bcrypt: the system random source of Boost.Uuid's generator.
   target_link_libraries(lumenix_options INTERFACE version comctl32 shlwapi shell32 ole32 uuid
-    advapi32 user32 gdi32)
+    advapi32 user32 gdi32 bcrypt)
 else()
   option(LUMENIX_SANITIZE "build the native tree with AddressSanitizer and UBSan" ON)
   if(LUMENIX_SANITIZE)
