@@ -120,6 +120,17 @@ codecvt<wchar_t>::codecvt(std::uint32_t mode, std::locale const& loc, std::size_
         narrow_ = text->narrow_;
     else
         narrow_ = &own;
+    for (std::size_t b = 0; b < narrow_ascii_.size(); ++b) {
+        const char byte = static_cast<char>(b);
+        std::mbstate_t ns{};
+        const char* next;
+        wchar_t unit;
+        wchar_t* unit_end;
+        auto r = narrow_->in(ns, &byte, &byte + 1, next, &unit, &unit + 1, unit_end);
+        const bool one = r == ok && next == &byte + 1 && unit_end == &unit + 1 &&
+                         !is_surrogate(static_cast<std::uint32_t>(unit));
+        narrow_ascii_[b] = one ? static_cast<std::int32_t>(unit) : -1;
+    }
 }
 
 codecvt<wchar_t>::~codecvt() = default;
@@ -166,6 +177,8 @@ codecvt<wchar_t>::decoded codecvt<wchar_t>::decode_narrow(const char* p, const c
     // The locale's facet is offered one byte more each time it answers that
     // the character is incomplete; no character of its needs more than its
     // max_length bytes.
+    const auto first = byte_at(p, 0);
+    if (first < narrow_ascii_.size() && narrow_ascii_[first] >= 0) return {narrow_ascii_[first], 1};
     const std::size_t limit = static_cast<std::size_t>(std::max(1, narrow_->max_length()));
     for (std::size_t n = 1;; ++n) {
         if (n > static_cast<std::size_t>(end - p)) return {need_more, 0};

@@ -10,6 +10,7 @@
 // still joined.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cwchar>
 #include <locale>
@@ -117,6 +118,9 @@ private:
     std::locale locale_;
     base_facet const* narrow_;
     char replacement_ = '?';
+    // What the narrow facet makes of each ASCII byte on its own (-1: not one
+    // character): the automatic mode asks it for every byte of ASCII text.
+    std::array<std::int32_t, 128> narrow_ascii_;
 };
 
 }  // namespace kiv::txtf
