@@ -1,5 +1,7 @@
 #include "winsys/file_system.h"
 
+#include "winsys/wine.h"
+
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -57,6 +59,9 @@ bool set_file_attributes(std::wstring const& path, std::uint32_t attributes) {
 }
 
 bool copy_new_file(std::wstring const& source, std::wstring const& target) {
+    // Wine exports CopyFile2 as a stub that ends the process when called.
+    static const bool copy_file2_missing = running_on_wine();
+    if (copy_file2_missing) return CopyFileW(source.c_str(), target.c_str(), TRUE) != FALSE;
     COPYFILE2_EXTENDED_PARAMETERS params{};
     params.dwSize = sizeof params;
     params.dwCopyFlags = COPY_FILE_FAIL_IF_EXISTS;
