@@ -23,6 +23,11 @@ else()
       -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(lumenix_options INTERFACE -fsanitize=address,undefined)
   endif()
+  # The libFuzzer targets (scripts/fuzz.sh builds them with clang in build/fuzz).
+  option(LUMENIX_FUZZ "build the fuzz targets of the native tree (clang only)" OFF)
+  if(LUMENIX_FUZZ)
+    target_compile_options(lumenix_options INTERFACE -fsanitize=fuzzer-no-link)
+  endif()
 endif()
 
 # Adds the listed sources of a folder to the core library: PORTABLE ones in

@@ -22,7 +22,7 @@ std::mt19937& name_generator() {
 }
 
 std::wstring joined(std::wstring const& folder, std::wstring const& name) {
-    return (fs::path(folder) / name).wstring();
+    return wide_path(native_path(folder) / native_path(name));
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ std::wstring make_temp_path(std::wstring_view pattern) {
             if (c == L'%') c = random_hex_digit();
         std::wstring path = joined(folder, name);
         // A dangling link counts as taken: nothing is ever written through it.
-        auto status = fs::symlink_status(path, ec);
+        auto status = fs::symlink_status(native_path(path), ec);
         if (status.type() == fs::file_type::not_found) return path;
         if (ec) return path;  // cannot be told; the copy or move will find out
     }

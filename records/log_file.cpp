@@ -19,7 +19,7 @@ namespace {
 
 bool is_folder(std::wstring const& path) {
     std::error_code ec;
-    return !path.empty() && std::filesystem::is_directory(path, ec);
+    return !path.empty() && std::filesystem::is_directory(native_path(path), ec);
 }
 
 bool compares_paths(record_type type) {
@@ -64,7 +64,12 @@ void uninstall_log::merge() {
 
 bool uninstall_log::write(std::wstring const& path, std::wstring const& install_folder,
                           std::wstring const& shortcut_folder) {
-    merge();
+    try {
+        merge();
+    } catch (std::exception const&) {
+        delete_backups();
+        return false;
+    }
     set_file_attributes(path, attribute_normal);  // an earlier log is read-only
     bool written = false;
     try {

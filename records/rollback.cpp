@@ -14,8 +14,9 @@ namespace {
 // Removes a file or an empty folder; one that is already gone is no error.
 void remove_or_throw(std::wstring const& path) {
     std::error_code ec;
-    fs::remove(path, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory) throw fs::filesystem_error("remove", path, ec);
+    const fs::path file = native_path(path);
+    fs::remove(file, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) throw fs::filesystem_error("remove", file, ec);
 }
 
 void undo(log_record const& record) {
@@ -52,7 +53,7 @@ void uninstall_log::delete_backups() {
     for (auto& record : new_records_) {
         if (record.backup.empty()) continue;
         std::error_code ec;
-        fs::remove(record.backup, ec);
+        fs::remove(native_path(record.backup), ec);
         record.backup.clear();
     }
 }

@@ -1,6 +1,7 @@
 #include "records/uninstall_log.h"
 
 #include "records/backup.h"
+#include "winsys/file_system.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -13,24 +14,24 @@ namespace {
 
 bool exists(std::wstring const& path) {
     std::error_code ec;
-    return !path.empty() && fs::exists(fs::symlink_status(path, ec));
+    return !path.empty() && fs::exists(fs::symlink_status(native_path(path), ec));
 }
 
 }  // namespace
 
 bool uninstall_log::create_folders(std::wstring const& path) {
-    fs::path folder(path);
+    fs::path folder = native_path(path);
     if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
     std::error_code ec;
     auto status = fs::status(folder, ec);
     if (fs::exists(status)) return fs::is_directory(status);
     auto parent = folder.parent_path();
     if (!parent.empty() && parent != folder && parent != folder.root_path() &&
-        !create_folders(parent.wstring()))
+        !create_folders(wide_path(parent)))
         return false;
     fs::create_directory(folder, ec);  // a failure shows in the check below
     if (!fs::is_directory(folder, ec)) return false;
-    new_records_.push_back({record_type::created_folder, folder.wstring(), {}, true, no_detail});
+    new_records_.push_back({record_type::created_folder, wide_path(folder), {}, true, no_detail});
     return true;
 }
 
@@ -42,7 +43,7 @@ void uninstall_log::add(log_record record) {
 }
 
 bool uninstall_log::add_file(std::wstring const& path, std::uint8_t kind, bool copy_backup) {
-    create_folders(fs::path(path).parent_path().wstring());
+    create_folders(wide_path(native_path(path).parent_path()));
     log_record record{record_type::installed_file, path, {}, false, kind};
     reserve_record();
     if (exists(path)) {

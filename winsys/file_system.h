@@ -4,14 +4,22 @@
 // native build has plain POSIX equivalents so that the same tests run there.
 #pragma once
 
-#include <compare>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 namespace kiv {
+
+// The file system's form of a wide path, and back: the same UTF-16 on
+// Windows, UTF-8 elsewhere (where a character UTF-8 cannot carry becomes
+// U+FFFD, and a name that is not UTF-8 is read byte by byte). Neither throws
+// for the text it is given; std::filesystem's own conversion would, outside
+// Windows, for anything that is not ASCII in the "C" locale.
+std::filesystem::path native_path(std::wstring const& path);
+std::wstring wide_path(std::filesystem::path const& path);
 
 // File attribute bits, in the values of Windows.
 inline constexpr std::uint32_t attribute_read_only = 0x1;

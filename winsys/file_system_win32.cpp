@@ -54,6 +54,10 @@ get_temp_path2_fn get_temp_path2() {
 
 }  // namespace
 
+std::filesystem::path native_path(std::wstring const& path) { return path; }
+
+std::wstring wide_path(std::filesystem::path const& path) { return path.native(); }
+
 bool set_file_attributes(std::wstring const& path, std::uint32_t attributes) {
     return SetFileAttributesW(path.c_str(), attributes) != FALSE;
 }

@@ -305,3 +305,31 @@ TEST(uninstall_log_merge, an_old_shortcut_is_moved_aside_and_the_backup_ends_wit
     EXPECT_FALSE(exists(backup));
     EXPECT_EQ(f.log.new_records().size(), 1u);
 }
+
+// Found by the fuzz target of the reader: a path beyond ASCII, compared in
+// the merge, ended the program where the file system's own conversion of
+// wide paths knows only ASCII.
+TEST(uninstall_log_merge, paths_beyond_ascii) {
+    write_fixture f;
+    auto old = f.folder / L"old.ulog";
+    write_bytes(old, crlf_lines(log_header("Lumenix 8.1a", "D:\\Apps", "D:\\Menu") +
+                                std::vector<std::string>{"0000:0103:0 -- D:\\Apps\\Data\\caf\xE9.cfg",
+                                                         "0001:0103:0 -- D:\\Apps\\Data\\\xC3\xA9t\xC3\xA9.cfg"}));
+    f.log.read(old);
+    ASSERT_EQ(f.log.old_records().size(), 2u);
+    const std::wstring folder = f.folder / L"Caf\u00E9 \u4E2D";
+    ASSERT_TRUE(f.log.create_folders(folder));
+    EXPECT_TRUE(exists(folder));
+    f.log.add_file(folder + L"/\u00E9t\u00E9.cfg", 3, true);
+    f.log.complete_last(true, L"");
+    ASSERT_TRUE(f.log.write(f.path, folder, L"D:\\Menu"));
+    auto merged = f.log.new_records();
+    ASSERT_EQ(merged.size(), 4u);
+    EXPECT_EQ(merged[2].payload, folder);
+
+    uninstall_log again;
+    again.read(f.path);
+    ASSERT_EQ(again.old_records().size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(again.old_records()[i].payload, merged[i].payload);
+    EXPECT_EQ(again.install_folder(), folder);
+}

@@ -3,6 +3,8 @@
 // the program's temporary folder into such a folder.
 #pragma once
 
+#include "winsys/file_system.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,27 +38,29 @@ public:
         std::filesystem::remove_all(path_, ec);
     }
 
-    std::wstring path() const { return path_.wstring(); }
+    std::wstring path() const { return kiv::wide_path(path_); }
     // A name in the folder, joined with the system's separator.
-    std::wstring operator/(std::wstring_view name) const { return (path_ / name).wstring(); }
+    std::wstring operator/(std::wstring_view name) const {
+        return kiv::wide_path(path_ / kiv::native_path(std::wstring(name)));
+    }
 
 private:
     std::filesystem::path path_;
 };
 
 inline void write_bytes(std::wstring const& path, std::string_view bytes) {
-    std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+    std::ofstream out(kiv::native_path(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::string read_bytes(std::wstring const& path) {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    std::ifstream in(kiv::native_path(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 inline bool exists(std::wstring const& path) {
     std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+    return std::filesystem::exists(std::filesystem::symlink_status(kiv::native_path(path), ec));
 }
 
 // While it lives, the program's temporary folder is `folder` (TMPDIR on
@@ -71,7 +75,7 @@ public:
         SetEnvironmentVariableW(L"TMP", folder.c_str());
 #else
         if (const char* old = std::getenv("TMPDIR")) old_narrow_ = old;
-        setenv("TMPDIR", std::filesystem::path(folder).c_str(), 1);
+        setenv("TMPDIR", kiv::native_path(folder).c_str(), 1);
 #endif
     }
     temp_folder_redirect(temp_folder_redirect const&) = delete;
