@@ -73,7 +73,7 @@ bool uninstall_log::write(std::wstring const& path, std::wstring const& install_
     set_file_attributes(path, attribute_normal);  // an earlier log is read-only
     bool written = false;
     try {
-        txtf::wofstream out(path, txtf::utf16);
+        txtf::wofstream out(native_path(path), txtf::utf16);
         out.exceptions(std::ios_base::failbit | std::ios_base::badbit);
         for (auto const& line : log_format::header_lines(product_full_name(), previous_identity_,
                                                          install_folder, shortcut_folder))
@@ -98,7 +98,7 @@ void uninstall_log::read(std::wstring const& path) {
     previous_identity_.clear();
     if (path.empty()) return;
     try {
-        txtf::wifstream in(path, txtf::auto_detect);
+        txtf::wifstream in(native_path(path), txtf::auto_detect);
         in.exceptions(std::ios_base::badbit);
         const log_format::white_space blank{std::locale()};
         log_format::header_fields header;

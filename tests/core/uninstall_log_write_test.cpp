@@ -322,13 +322,14 @@ TEST(uninstall_log_merge, paths_beyond_ascii) {
     EXPECT_TRUE(exists(folder));
     f.log.add_file(folder + L"/\u00E9t\u00E9.cfg", 3, true);
     f.log.complete_last(true, L"");
-    ASSERT_TRUE(f.log.write(f.path, folder, L"D:\\Menu"));
+    const std::wstring path = folder + L"/Uninstall.ulog";
+    ASSERT_TRUE(f.log.write(path, folder, L"D:\\Menu"));
     auto merged = f.log.new_records();
     ASSERT_EQ(merged.size(), 4u);
     EXPECT_EQ(merged[2].payload, folder);
 
     uninstall_log again;
-    again.read(f.path);
+    again.read(path);
     ASSERT_EQ(again.old_records().size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(again.old_records()[i].payload, merged[i].payload);
     EXPECT_EQ(again.install_folder(), folder);

@@ -18,13 +18,20 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
+// A folder of this process for the files of each run, removed at exit.
+struct scratch_folder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("lumenix-fuzz-" + std::to_string(getpid()));
+    scratch_folder() { std::filesystem::create_directories(path); }
+    ~scratch_folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
 std::filesystem::path scratch(const char* name) {
-    static const auto folder = [] {
-        auto f = std::filesystem::temp_directory_path() / ("lumenix-fuzz-" + std::to_string(getpid()));
-        std::filesystem::create_directories(f);
-        return f;
-    }();
-    return folder / name;
+    static const scratch_folder folder;
+    return folder.path / name;
 }
 
 }  // namespace
