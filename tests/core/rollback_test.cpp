@@ -3,7 +3,7 @@
 #include "records/backup.h"
 #include "records/uninstall_log.h"
 #include "support/log_files.h"
-#include "support/scratch_folder.h"
+#include "support/records_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +13,6 @@ using kiv::record_type;
 using kiv::uninstall_log;
 
 namespace {
-
-struct rollback_fixture {
-    scratch_folder folder;
-    scratch_folder temp;
-    temp_folder_redirect redirect{temp.path()};
-    uninstall_log log;
-
-    // What the temporary folder holds.
-    std::set<std::wstring> temp_files() const {
-        std::set<std::wstring> names;
-        for (auto const& entry : std::filesystem::directory_iterator(temp.path()))
-            names.insert(entry.path().filename().wstring());
-        return names;
-    }
-};
 
 // Whether `name` has the form of `pattern`, where '#' stands for a lower-case
 // hexadecimal digit and '?' for one of 8, 9, a and b.
@@ -51,7 +36,7 @@ bool is_folder(std::wstring const& path) {
 }  // namespace
 
 TEST(rollback, a_moved_backup_comes_back_with_its_old_content) {
-    rollback_fixture f;
+    records_fixture f;
     auto file = f.folder / L"Lumenix.exe";
     write_bytes(file, "version 8.1a");
     EXPECT_TRUE(f.log.add_file(file, 0, false));
@@ -68,7 +53,7 @@ TEST(rollback, a_moved_backup_comes_back_with_its_old_content) {
 }
 
 TEST(rollback, a_copy_backup_is_deleted_after_the_log_is_written) {
-    rollback_fixture f;
+    records_fixture f;
     auto data = f.folder / L"settings.cfg";
     write_bytes(data, "user settings");
     f.log.add_file(data, 3, true);
@@ -82,7 +67,7 @@ TEST(rollback, a_copy_backup_is_deleted_after_the_log_is_written) {
 }
 
 TEST(rollback, created_folders_go_children_first) {
-    rollback_fixture f;
+    records_fixture f;
     ASSERT_TRUE(f.log.create_folders(f.folder / L"Apps/Lumenix 8/Data"));
     f.log.add_file(f.folder / L"Apps/Lumenix 8/Data/x.bin", 1, false);
     write_bytes(f.folder / L"Apps/Lumenix 8/Data/x.bin", "new");
@@ -95,7 +80,7 @@ TEST(rollback, created_folders_go_children_first) {
 }
 
 TEST(rollback, a_foreign_file_in_a_created_folder_stops_it_with_the_remove_error) {
-    rollback_fixture f;
+    records_fixture f;
     auto existing = f.folder / L"kept.txt";
     write_bytes(existing, "the user's");
     ASSERT_TRUE(f.log.create_folders(f.folder / L"Apps/Lumenix 8"));
@@ -112,7 +97,7 @@ TEST(rollback, a_foreign_file_in_a_created_folder_stops_it_with_the_remove_error
         FAIL() << "the rollback went through";
     } catch (std::filesystem::filesystem_error const& e) {
         EXPECT_NE(std::string(e.what()).find("remove"), std::string::npos) << e.what();
-        EXPECT_EQ(std::filesystem::path(e.path1()).filename(), "Apps");
+        EXPECT_EQ(e.path1().filename(), "Apps");
     }
     // Undone: the program, its folder, and the replaced file is back.
     EXPECT_FALSE(exists(f.folder / L"Apps/Lumenix 8"));
@@ -132,7 +117,7 @@ TEST(rollback, a_foreign_file_in_a_created_folder_stops_it_with_the_remove_error
 }
 
 TEST(rollback, a_stopped_rollback_keeps_the_backups_it_has_not_reached) {
-    rollback_fixture f;
+    records_fixture f;
     auto replaced = f.folder / L"replaced.txt";
     write_bytes(replaced, "old");
     f.log.add_file(replaced, 1, false);
@@ -155,7 +140,7 @@ TEST(rollback, a_stopped_rollback_keeps_the_backups_it_has_not_reached) {
 }
 
 TEST(rollback, a_file_that_could_not_be_set_aside_is_left_alone) {
-    rollback_fixture f;
+    records_fixture f;
     auto data = f.folder / L"settings.cfg";
     write_bytes(data, "user settings");
     {
@@ -176,7 +161,7 @@ TEST(rollback, a_file_that_could_not_be_set_aside_is_left_alone) {
 }
 
 TEST(rollback, an_old_shortcut_without_a_new_path_stays_in_the_temporary_folder) {
-    rollback_fixture f;
+    records_fixture f;
     auto old_link = f.folder / L"Lumenix 8.1a.lnk";
     write_bytes(old_link, "old link");
     auto old_log = f.folder / L"old.ulog";
@@ -193,7 +178,7 @@ TEST(rollback, an_old_shortcut_without_a_new_path_stays_in_the_temporary_folder)
 }
 
 TEST(rollback, records_without_files_are_passed_over) {
-    rollback_fixture f;
+    records_fixture f;
     f.log.add_uninstall_key();
     f.log.add_class_registration();
     f.log.add_directx_update();
@@ -202,12 +187,12 @@ TEST(rollback, records_without_files_are_passed_over) {
 }
 
 TEST(backup_names, names_follow_the_pattern_in_the_temporary_folder) {
-    rollback_fixture f;
+    records_fixture f;
     std::set<std::wstring> names;
     for (int i = 0; i < 50; ++i) {
         auto name = kiv::make_backup(L"", false);
-        auto path = std::filesystem::path(name);
-        EXPECT_EQ(path.parent_path(), std::filesystem::path(f.temp.path()));
+        auto path = kiv::native_path(name);
+        EXPECT_EQ(path.parent_path(), kiv::native_path(f.temp.path()));
         EXPECT_TRUE(has_form(path.filename().wstring(), L"kiv-#####.tmp")) << name;
         EXPECT_FALSE(exists(name));  // only a name
         names.insert(name);
@@ -216,7 +201,7 @@ TEST(backup_names, names_follow_the_pattern_in_the_temporary_folder) {
 }
 
 TEST(backup_names, a_name_is_drawn_again_while_it_exists) {
-    rollback_fixture f;
+    records_fixture f;
     // Fifteen of the sixteen one-digit names are taken.
     const std::wstring digits = L"0123456789abcdef";
     for (wchar_t c : digits)
@@ -225,7 +210,7 @@ TEST(backup_names, a_name_is_drawn_again_while_it_exists) {
 }
 
 TEST(backup_names, no_temporary_folder_is_the_temp_directory_path_error) {
-    rollback_fixture f;
+    records_fixture f;
     auto file = f.folder / L"a file";
     write_bytes(file, "");
     temp_folder_redirect not_a_folder(file);
@@ -242,13 +227,13 @@ TEST(backup_names, no_temporary_folder_is_the_temp_directory_path_error) {
 }
 
 TEST(backup_names, the_working_folder_has_a_random_uuid) {
-    rollback_fixture f;
+    records_fixture f;
     std::wstring first, second, error_text;
     ASSERT_TRUE(kiv::make_working_folder_name(first, error_text));
     ASSERT_TRUE(kiv::make_working_folder_name(second, error_text));
     EXPECT_NE(first, second);
-    auto path = std::filesystem::path(first);
-    EXPECT_EQ(path.parent_path(), std::filesystem::path(f.temp.path()));
+    auto path = kiv::native_path(first);
+    EXPECT_EQ(path.parent_path(), kiv::native_path(f.temp.path()));
     // A version-4 UUID, lower case.
     EXPECT_TRUE(has_form(path.filename().wstring(), L"veltrand_{########-####-4###-?###-############}"))
         << first;

@@ -3,7 +3,7 @@
 #include "app/product.h"
 #include "records/uninstall_log.h"
 #include "support/log_files.h"
-#include "support/scratch_folder.h"
+#include "support/records_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,8 @@ using kiv::uninstall_log;
 
 namespace {
 
-struct write_fixture {
-    scratch_folder folder;
-    scratch_folder temp;  // the program's temporary folder, for backups
-    temp_folder_redirect redirect{temp.path()};
+struct write_fixture : records_fixture {
     std::wstring path = folder / L"Uninstall.ulog";
-    uninstall_log log;
 
     // Reads an earlier log made of `lines`.
     void read_old(std::vector<std::string> const& lines) {

@@ -4,7 +4,7 @@
 #include "records/backup.h"
 #include "records/same_path.h"
 #include "records/uninstall_log.h"
-#include "support/scratch_folder.h"
+#include "support/records_fixture.h"
 #include "text/narrow.h"
 #include "text/w2a_codecvt.h"
 #include "winsys/file_system.h"
@@ -17,13 +17,6 @@
 using kiv::uninstall_log;
 
 namespace {
-
-struct win_fixture {
-    scratch_folder folder;
-    scratch_folder temp;
-    temp_folder_redirect redirect{temp.path()};
-    uninstall_log log;
-};
 
 DWORD attributes(std::wstring const& path) { return GetFileAttributesW(path.c_str()); }
 
@@ -43,7 +36,7 @@ struct open_file {
 }  // namespace
 
 TEST(records_win, the_log_is_read_only_archive_and_not_indexed) {
-    win_fixture f;
+    records_fixture f;
     auto path = f.folder / L"Uninstall.ulog";
     ASSERT_TRUE(f.log.write(path, L"C:\\Apps\\Lumenix 8", L"C:\\Menu"));
     EXPECT_EQ(attributes(path), log_attributes());
@@ -57,7 +50,7 @@ TEST(records_win, the_log_is_read_only_archive_and_not_indexed) {
 }
 
 TEST(records_win, a_read_only_file_stops_the_rollback_and_keeps_its_backup) {
-    win_fixture f;
+    records_fixture f;
     auto file = f.folder / L"Lumenix.exe";
     write_bytes(file, "8.1a");
     f.log.add_file(file, 0, false);
@@ -79,7 +72,7 @@ TEST(records_win, a_read_only_file_stops_the_rollback_and_keeps_its_backup) {
 }
 
 TEST(records_win, a_file_in_use_stops_the_rollback) {
-    win_fixture f;
+    records_fixture f;
     auto file = f.folder / L"Lumenix.exe";
     f.log.add_file(file, 0, false);
     write_bytes(file, "8.2c");
@@ -95,7 +88,7 @@ TEST(records_win, a_file_in_use_stops_the_rollback) {
 }
 
 TEST(records_win, names_that_differ_in_case_are_one_file) {
-    win_fixture f;
+    records_fixture f;
     CreateDirectoryW((f.folder / L"Apps").c_str(), nullptr);
     write_bytes(f.folder / L"Apps\\Data.BIN", "x");
     EXPECT_TRUE(kiv::same_path(f.folder / L"APPS\\data.bin", f.folder / L"apps/DATA.bin"));
@@ -107,7 +100,7 @@ TEST(records_win, names_that_differ_in_case_are_one_file) {
 }
 
 TEST(records_win, a_folder_and_a_file_have_identities) {
-    win_fixture f;
+    records_fixture f;
     auto a = kiv::query_file_identity(f.folder.path());
     auto b = kiv::query_file_identity(f.folder.path() + L"\\.");
     ASSERT_TRUE(a && b);
@@ -120,7 +113,7 @@ TEST(records_win, a_folder_and_a_file_have_identities) {
 }
 
 TEST(records_win, the_temporary_folder_follows_tmp) {
-    win_fixture f;
+    records_fixture f;
     std::error_code ec;
     auto folder = kiv::temp_folder(ec);
     EXPECT_FALSE(ec);
@@ -135,7 +128,7 @@ TEST(records_win, the_temporary_folder_follows_tmp) {
 }
 
 TEST(records_win, a_move_replaces_and_a_copy_does_not) {
-    win_fixture f;
+    records_fixture f;
     write_bytes(f.folder / L"a", "a");
     write_bytes(f.folder / L"b", "b");
     EXPECT_FALSE(kiv::copy_new_file(f.folder / L"a", f.folder / L"b"));
