@@ -42,6 +42,7 @@ std::wstring make_temp_path(std::wstring_view pattern) {
         auto status = fs::symlink_status(native_path(path), ec);
         if (status.type() == fs::file_type::not_found) return path;
         if (ec) return path;  // cannot be told; the copy or move will find out
+        if (pattern.find(L'%') == std::wstring_view::npos) return path;  // nothing to draw again
     }
 }
 

@@ -12,7 +12,8 @@ namespace kiv {
 wchar_t random_hex_digit();
 
 // `pattern` with every "%" replaced by a random hexadecimal digit, joined to
-// the temporary folder; drawn again while something of that name exists.
+// the temporary folder; drawn again while something of that name exists (a
+// pattern without "%" gives its one name, taken or not).
 // Throws the std::filesystem::filesystem_error "temp_directory_path" when
 // there is no temporary folder.
 std::wstring make_temp_path(std::wstring_view pattern);

@@ -207,6 +207,8 @@ TEST(backup_names, a_name_is_drawn_again_while_it_exists) {
     for (wchar_t c : digits)
         if (c != L'b') write_bytes(f.temp / std::wstring(1, c), "");
     for (int i = 0; i < 20; ++i) EXPECT_EQ(kiv::make_temp_path(L"%"), f.temp / L"b");
+    // Without a placeholder there is nothing to draw: the one name, taken or not.
+    EXPECT_EQ(kiv::make_temp_path(L"0"), f.temp / L"0");
 }
 
 TEST(backup_names, no_temporary_folder_is_the_temp_directory_path_error) {
