@@ -113,10 +113,16 @@ BLACK = (0, 0, 0)
 
 # The flags, each a function of the size.
 
-def germany(w, h):
-    c = canvas(w, h)
-    c.stripes([BLACK, (221, 0, 0), (255, 206, 0)])
-    return c
+def striped(colours, vertical=False):
+    """A flag of equal stripes only."""
+    def draw(w, h):
+        c = canvas(w, h)
+        c.stripes(colours, vertical=vertical)
+        return c
+    return draw
+
+
+germany = striped([BLACK, (221, 0, 0), (255, 206, 0)])
 
 
 def denmark(w, h):
@@ -152,10 +158,7 @@ def spain(w, h):
     return c
 
 
-def france(w, h):
-    c = canvas(w, h)
-    c.stripes([(0, 35, 149), WHITE, (237, 41, 57)], vertical=True)
-    return c
+france = striped([(0, 35, 149), WHITE, (237, 41, 57)], vertical=True)
 
 
 def united_states(w, h):
@@ -177,16 +180,10 @@ def united_states(w, h):
     return c
 
 
-def italy(w, h):
-    c = canvas(w, h)
-    c.stripes([(0, 140, 69), (244, 245, 240), (205, 33, 42)], vertical=True)
-    return c
+italy = striped([(0, 140, 69), (244, 245, 240), (205, 33, 42)], vertical=True)
 
 
-def netherlands(w, h):
-    c = canvas(w, h)
-    c.stripes([(174, 28, 40), WHITE, (33, 70, 139)])
-    return c
+netherlands = striped([(174, 28, 40), WHITE, (33, 70, 139)])
 
 
 def portugal(w, h):
@@ -210,16 +207,10 @@ def turkey(w, h):
     return c
 
 
-def bulgaria(w, h):
-    c = canvas(w, h)
-    c.stripes([WHITE, (0, 150, 110), (214, 38, 18)])
-    return c
+bulgaria = striped([WHITE, (0, 150, 110), (214, 38, 18)])
 
 
-def romania(w, h):
-    c = canvas(w, h)
-    c.stripes([(0, 43, 127), (252, 209, 22), (206, 17, 38)], vertical=True)
-    return c
+romania = striped([(0, 43, 127), (252, 209, 22), (206, 17, 38)], vertical=True)
 
 
 def china(w, h):
@@ -252,10 +243,7 @@ def greece(w, h):
     return c
 
 
-def poland(w, h):
-    c = canvas(w, h)
-    c.stripes([WHITE, (220, 20, 60)])
-    return c
+poland = striped([WHITE, (220, 20, 60)])
 
 
 def israel(w, h):
@@ -289,17 +277,11 @@ def japan(w, h):
     return c
 
 
-def hungary(w, h):
-    c = canvas(w, h)
-    c.stripes([(205, 42, 62), WHITE, (67, 111, 77)])
-    return c
+hungary = striped([(205, 42, 62), WHITE, (67, 111, 77)])
 
 
-def serbia(w, h):
-    # The civil flag: the tricolour without the arms.
-    c = canvas(w, h)
-    c.stripes([(198, 54, 60), (12, 64, 118), WHITE])
-    return c
+# The civil flag: the tricolour without the arms.
+serbia = striped([(198, 54, 60), (12, 64, 118), WHITE])
 
 
 def arab_revolt(w, h):
@@ -325,10 +307,7 @@ def slovenia(w, h):
     return c
 
 
-def russia(w, h):
-    c = canvas(w, h)
-    c.stripes([WHITE, (0, 57, 166), (213, 43, 30)])
-    return c
+russia = striped([WHITE, (0, 57, 166), (213, 43, 30)])
 
 
 def croatia(w, h):

@@ -6,6 +6,13 @@
 
 #include <string>
 
+namespace {
+// A case's text for failure messages (the cases are ASCII).
+std::string text(std::wstring const& wide) {
+    return std::string(wide.begin(), wide.end());
+}
+}  // namespace
+
 TEST(folder_rules, path_ends_with_counts_matching_trailing_components) {
     struct case_row {
         std::wstring path, components;
@@ -32,8 +39,8 @@ TEST(folder_rules, path_ends_with_counts_matching_trailing_components) {
              case_row{L"D:\\Apps", L"\\", 0},
          }) {
         EXPECT_EQ(path_ends_with(row.path, row.components), row.matched)
-            << std::string(row.path.begin(), row.path.end()) << " / "
-            << std::string(row.components.begin(), row.components.end());
+            << text(row.path) << " / "
+            << text(row.components);
     }
 }
 
@@ -76,8 +83,8 @@ TEST(folder_rules, apply_tail_appends_what_is_missing) {
              case_row{L"D:\\B", L"A\\B\\C", L"D:\\B\\A\\B\\C"},
          }) {
         EXPECT_EQ(apply_tail(row.path, row.tail), row.result)
-            << std::string(row.path.begin(), row.path.end()) << " + "
-            << std::string(row.tail.begin(), row.tail.end());
+            << text(row.path) << " + "
+            << text(row.tail);
     }
 }
 
@@ -122,7 +129,7 @@ TEST(folder_rules, lexically_normal_folder) {
              case_row{L"D:\\Apps\\.Lumenix\\..x", L"D:\\Apps\\.Lumenix\\..x"},
          }) {
         EXPECT_EQ(lexically_normal_folder(row.path), row.normal)
-            << std::string(row.path.begin(), row.path.end());
+            << text(row.path);
     }
 }
 
@@ -143,7 +150,7 @@ TEST(folder_rules, typed_folders_are_taken_inside_program_files_unless_absolute)
              case_row{L"E:\\", L"E:\\"},
          }) {
         EXPECT_EQ(folder_from_input(row.typed, program_files), row.folder)
-            << std::string(row.typed.begin(), row.typed.end());
+            << text(row.typed);
     }
     // Without a Program Files folder a relative text stays relative.
     EXPECT_EQ(folder_from_input(L"Apps/Lumenix", L""), L"Apps\\Lumenix");
@@ -173,9 +180,9 @@ TEST(folder_rules, typed_paths_are_trimmed_before_qualification) {
          }) {
         typed_path prepared = prepare_typed_path(row.typed);
         EXPECT_EQ(prepared.error, 0u);
-        EXPECT_EQ(prepared.text, row.text) << std::string(row.typed.begin(), row.typed.end());
+        EXPECT_EQ(prepared.text, row.text) << text(row.typed);
         EXPECT_EQ(prepared.use_current_directory, row.current_directory)
-            << std::string(row.typed.begin(), row.typed.end());
+            << text(row.typed);
     }
 }
 
