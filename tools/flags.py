@@ -203,7 +203,7 @@ def turkey(w, h):
     cx, cy = w * 0.38, h * 0.5
     crescent = outline(disc(cx, cy, g * 0.25), disc(cx + g * 0.0625, cy, g * 0.2))
     c.shape(crescent, WHITE)
-    c.shape(star(cx + g * 0.34, cy, g * 0.16, turn=180.0), WHITE)
+    c.shape(star(cx + g * 0.36, cy, g * 0.19, inner=0.5, turn=180.0), WHITE)
     return c
 
 
@@ -302,8 +302,8 @@ def slovenia(w, h):
     x0, y0 = int(round(w * 0.19)), int(round(h * 0.17))
     c.pixels(x0, y0, x0 + 4, y0 + 4, red)
     c.pixels(x0 + 1, y0 + 4, x0 + 3, y0 + 5, red)
-    c.pixels(x0 + 1, y0, x0 + 3, y0 + 4, blue)
-    c.pixels(x0 + 1, y0 + 2, x0 + 3, y0 + 3, WHITE)
+    c.pixels(x0 + 1, y0 + 1, x0 + 3, y0 + 3, blue)
+    c.pixels(x0 + 1, y0 + 3, x0 + 3, y0 + 4, WHITE)
     return c
 
 
