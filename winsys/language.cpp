@@ -1,5 +1,6 @@
 #include "winsys/language.h"
 
+#include <algorithm>
 #include <clocale>
 #include <locale>
 #include <stdexcept>
@@ -33,14 +34,25 @@ void apply_standard_library_locale(std::string const& name) {
     std::locale::global(global);
 }
 
+// The C run time shipped with Windows (msvcrt.dll) knows "de_DE" where
+// Windows names the locale "de-DE".
+std::string run_time_locale_form(std::string name) {
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
 void apply_run_time_locale(std::string const& name) {
     std::setlocale(LC_ALL, "C");
     // An empty name would mean the user's environment locale to setlocale:
     // without a name of its own the language keeps "C".
     if (name.empty()) return;
+    std::string form = name;
+    if (!std::setlocale(LC_CTYPE, form.c_str())) {
+        form = run_time_locale_form(name);
+        std::setlocale(LC_CTYPE, form.c_str());
+    }
     // LC_NUMERIC stays "C": numbers are always written with a point.
-    for (int category : {LC_CTYPE, LC_COLLATE, LC_TIME, LC_MONETARY})
-        std::setlocale(category, name.c_str());
+    for (int category : {LC_COLLATE, LC_TIME, LC_MONETARY}) std::setlocale(category, form.c_str());
 }
 
 struct language_state_holder {
