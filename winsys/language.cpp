@@ -34,8 +34,8 @@ void apply_standard_library_locale(std::string const& name) {
     std::locale::global(global);
 }
 
-// The C run time shipped with Windows (msvcrt.dll) knows "de_DE" where
-// Windows names the locale "de-DE".
+// The C run time shipped with Windows (msvcrt.dll) refuses a name such as
+// "de-DE" but knows the same locale as "de_DE".
 std::string run_time_locale_form(std::string name) {
     std::replace(name.begin(), name.end(), '-', '_');
     return name;

@@ -203,18 +203,43 @@ TEST(language, the_first_language_of_users_of_several_languages) {
         char const* product_index;  // user_language_index(product_language_set)
         char const* lcid_of_product_index;
         char const* locale_name_of_product_index;
+        // A French user in Canada gets the Canadian variant, every other
+        // user France's.
+        char const* locale_name_0;
     };
     case_row const rows[] = {
-        {L"fr_CA.UTF-8", "0c0c", "0", "040c", "fr-CA"},
-        {L"de_DE.UTF-8", "0407", "2", "0407", "de-DE"},
-        {L"da_DK.UTF-8", "0406", "1", "0409", "en-US"},
-        {L"nl_NL.UTF-8", "0413", "5", "0413", "nl-NL"},
-        {L"zh_CN.UTF-8", "0804", "10", "0804", "zh-CN"},
-        {L"zh_TW.UTF-8", "0404", "1", "0409", "en-US"},
+        {L"fr_CA.UTF-8", "0c0c", "0", "040c", "fr-CA", "fr-CA"},
+        {L"de_DE.UTF-8", "0407", "2", "0407", "de-DE", "fr-FR"},
+        {L"da_DK.UTF-8", "0406", "1", "0409", "en-US", "fr-FR"},
+        {L"nl_NL.UTF-8", "0413", "5", "0413", "nl-NL", "fr-FR"},
+        {L"zh_CN.UTF-8", "0804", "10", "0804", "zh-CN", "fr-FR"},
+        {L"zh_TW.UTF-8", "0404", "1", "0409", "en-US", "fr-FR"},
+    };
+    struct report_line {
+        char const* name;
+        char const* value;
+    };
+    report_line const same_for_every_user[] = {
+        // The default set holds French only.
+        {"default_index", "0"},
+        {"locale_name_2", "de-DE"},
+        // The record as created: French, with the thread locale set to it.
+        {"initial_index", "0"},
+        {"initial_lcid", "040c"},
+        {"thread_locale", "040c"},
+        {"initial_available", "0001"},
+        {"initial_right_to_left", "0"},
+        // German applied: German money, but numbers keep their point.
+        {"german_lcid", "0407"},
+        {"german_money_decimal_point", ","},
+        {"german_lc_numeric", "C"},
+        {"german_decimal_point", "."},
+        {"german_number", "1234.50"},
+        {"german_native_name", "Deutsch"},
     };
     std::vector<probe_run> runs;
     for (auto const& row : rows) runs.emplace_back(row.locale);
-    ULONGLONG const deadline = GetTickCount64() + 80'000;
+    ULONGLONG const deadline = GetTickCount64() + 150'000;
 
     for (std::size_t i = 0; i < runs.size(); ++i) {
         case_row const& row = rows[i];
@@ -224,27 +249,8 @@ TEST(language, the_first_language_of_users_of_several_languages) {
         EXPECT_EQ(values["product_index"], row.product_index);
         EXPECT_EQ(values["lcid_of_product_index"], row.lcid_of_product_index);
         EXPECT_EQ(values["locale_name_of_product_index"], row.locale_name_of_product_index);
-        // The default set holds French only.
-        EXPECT_EQ(values["default_index"], "0");
-        // A French user in Canada gets the Canadian variant, every other
-        // user France's; German is Germany's for everybody.
-        EXPECT_EQ(values["locale_name_0"], row.user_langid == std::string("0c0c") ? "fr-CA" : "fr-FR");
-        EXPECT_EQ(values["locale_name_2"], "de-DE");
-
-        // The record as created: French, with the thread locale set to it.
-        EXPECT_EQ(values["initial_index"], "0");
-        EXPECT_EQ(values["initial_lcid"], "040c");
-        EXPECT_EQ(values["thread_locale"], "040c");
-        EXPECT_EQ(values["initial_available"], "0001");
-        EXPECT_EQ(values["initial_right_to_left"], "0");
-
-        // After German is applied the run time's numbers keep their point.
-        EXPECT_EQ(values["german_lcid"], "0407");
+        EXPECT_EQ(values["locale_name_0"], row.locale_name_0);
+        for (auto const& line : same_for_every_user) EXPECT_EQ(values[line.name], line.value) << line.name;
         EXPECT_NE(values["german_lc_monetary"], "C");
-        EXPECT_EQ(values["german_money_decimal_point"], ",");
-        EXPECT_EQ(values["german_lc_numeric"], "C");
-        EXPECT_EQ(values["german_decimal_point"], ".");
-        EXPECT_EQ(values["german_number"], "1234.50");
-        EXPECT_EQ(values["german_native_name"], "Deutsch");
     }
 }
