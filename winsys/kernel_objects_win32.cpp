@@ -13,12 +13,17 @@ namespace kiv {
 
 namespace kernel_object {
 
+namespace {
+// An empty name makes an unnamed object.
+wchar_t const* name_or_null(std::wstring const& name) { return name.empty() ? nullptr : name.c_str(); }
+}  // namespace
+
 object_handle create_mutex(bool initial_owner, std::wstring const& name) {
-    return CreateMutexW(nullptr, initial_owner, name.c_str());
+    return CreateMutexW(nullptr, initial_owner, name_or_null(name));
 }
 
 object_handle create_semaphore(std::int32_t initial_count, std::int32_t maximum_count, std::wstring const& name) {
-    return CreateSemaphoreW(nullptr, initial_count, maximum_count, name.c_str());
+    return CreateSemaphoreW(nullptr, initial_count, maximum_count, name_or_null(name));
 }
 
 bool already_existed() { return GetLastError() == ERROR_ALREADY_EXISTS; }
