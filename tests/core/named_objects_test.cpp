@@ -21,6 +21,15 @@ auto on_other_thread(Task task) {
     return result;
 }
 
+// Whether another thread can take the mutex of `holder` (and give it back).
+bool free_for_others(kiv::named_mutex& holder) {
+    return on_other_thread([&] {
+        bool taken = holder.try_lock();
+        holder.release();
+        return taken;
+    });
+}
+
 // The count of a semaphore, read by adding a unit and taking it back.
 std::int32_t semaphore_count(kiv::object_handle semaphore) {
     std::int32_t previous = -1;
@@ -59,11 +68,7 @@ TEST(named_mutex, is_created_unowned_and_taken_by_one_holder_at_a_time) {
 
     first.release();
     EXPECT_FALSE(first.owned());
-    EXPECT_TRUE(on_other_thread([&] {
-        bool taken = second.try_lock();
-        second.release();
-        return taken;
-    }));
+    EXPECT_TRUE(free_for_others(second));
 }
 
 TEST(named_mutex, a_second_try_lock_of_the_owner_does_not_outlive_its_release) {
@@ -72,11 +77,7 @@ TEST(named_mutex, a_second_try_lock_of_the_owner_does_not_outlive_its_release) {
     EXPECT_TRUE(holder.try_lock());
     holder.release();
     kiv::named_mutex other(L"core-test.twice", false, true);
-    EXPECT_TRUE(on_other_thread([&] {
-        bool taken = other.try_lock();
-        other.release();
-        return taken;
-    }));
+    EXPECT_TRUE(free_for_others(other));
 }
 
 TEST(named_mutex, the_destructor_releases_an_owned_mutex) {
@@ -87,11 +88,7 @@ TEST(named_mutex, the_destructor_releases_an_owned_mutex) {
         EXPECT_FALSE(on_other_thread([&] { return keeps_it_alive.try_lock(); }));
     }
     kiv::named_mutex after(L"core-test.destroyed", false, false);
-    EXPECT_TRUE(on_other_thread([&] {
-        bool taken = after.try_lock();
-        after.release();
-        return taken;
-    }));
+    EXPECT_TRUE(free_for_others(after));
 }
 
 TEST(named_mutex, an_initial_owner_gets_a_new_mutex_and_an_existing_free_one) {

@@ -1,10 +1,10 @@
 // The administrator check through each of its ways, and the privilege switch.
 #include "support/advapi32_substitute.h"
+#include "support/sid_text.h"
 #include "winsys/access_token.h"
 #include "winsys/kernel_handle.h"
 
 #include <gtest/gtest.h>
-#include <sddl.h>
 
 #include <string>
 #include <vector>
@@ -36,14 +36,6 @@ struct access_check_call {
     BOOL status = FALSE;
 };
 std::vector<access_check_call> access_checks;
-
-std::wstring sid_text(PSID sid) {
-    wchar_t* text = nullptr;
-    if (!sid || !ConvertSidToStringSidW(sid, &text)) return L"?";
-    std::wstring result = text;
-    LocalFree(text);
-    return result;
-}
 
 bool thread_impersonates() {
     HANDLE token = nullptr;

@@ -1,5 +1,6 @@
 // The late binding of the security functions and its error convention.
 #include "support/advapi32_substitute.h"
+#include "support/sid_text.h"
 #include "winsys/advapi32.h"
 #include "winsys/advapi32_binding.h"
 #include "winsys/kernel_handle.h"
@@ -7,7 +8,6 @@
 #include "winsys/well_known_sid.h"
 
 #include <gtest/gtest.h>
-#include <sddl.h>
 
 #include <string>
 #include <vector>
@@ -26,14 +26,6 @@ long thrown_by(Call call) {
         return hresult;
     }
     return 1;
-}
-
-std::wstring sid_text(PSID sid) {
-    wchar_t* text = nullptr;
-    if (!ConvertSidToStringSidW(sid, &text)) return L"?";
-    std::wstring result = text;
-    LocalFree(text);
-    return result;
 }
 
 TOKEN_TYPE token_type(HANDLE token) {

@@ -6,10 +6,10 @@
 // reach by path like a file, so the round trips run on pipes; on real files
 // and folders the tests check the descriptor that is written.
 #include "support/advapi32_substitute.h"
+#include "support/sid_text.h"
 #include "winsys/users_access.h"
 
 #include <gtest/gtest.h>
-#include <sddl.h>
 
 #include <algorithm>
 #include <string>
@@ -52,28 +52,14 @@ struct security {
     std::vector<entry> entries;
 };
 
-std::wstring sid_text(PSID sid) {
-    wchar_t* text = nullptr;
-    if (!ConvertSidToStringSidW(sid, &text)) return L"?";
-    std::wstring result = text;
-    LocalFree(text);
-    return result;
-}
-
-security read_security(std::wstring const& path) {
+// The DACL and control bits of a descriptor, self-relative or absolute.
+security security_of(PSECURITY_DESCRIPTOR descriptor) {
     security result;
-    DWORD needed = 0;
-    GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed);
-    if (!GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, buffer.data(), needed, &needed)) {
-        ADD_FAILURE() << "GetFileSecurityW failed: " << GetLastError();
-        return result;
-    }
     DWORD revision = 0;
-    GetSecurityDescriptorControl(buffer.data(), &result.control, &revision);
+    GetSecurityDescriptorControl(descriptor, &result.control, &revision);
     BOOL present = FALSE, defaulted = FALSE;
     ACL* dacl = nullptr;
-    GetSecurityDescriptorDacl(buffer.data(), &present, &dacl, &defaulted);
+    GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
     result.dacl_present = present;
     result.null_dacl = present && !dacl;
     for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
@@ -84,6 +70,17 @@ security read_security(std::wstring const& path) {
             {allowed->Header.AceType, allowed->Header.AceFlags, allowed->Mask, sid_text(&allowed->SidStart)});
     }
     return result;
+}
+
+security read_security(std::wstring const& path) {
+    DWORD needed = 0;
+    GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    if (!GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, buffer.data(), needed, &needed)) {
+        ADD_FAILURE() << "GetFileSecurityW failed: " << GetLastError();
+        return {};
+    }
+    return security_of(buffer.data());
 }
 
 // Writes a DACL of `entries` (a null DACL when `null_dacl`) with the control
@@ -259,21 +256,7 @@ namespace {
 std::vector<security> written;
 BOOL WINAPI watched_set_file_security(wchar_t const* path, SECURITY_INFORMATION information,
                                       PSECURITY_DESCRIPTOR descriptor) {
-    security s;
-    DWORD revision = 0;
-    GetSecurityDescriptorControl(descriptor, &s.control, &revision);
-    BOOL present = FALSE, defaulted = FALSE;
-    ACL* dacl = nullptr;
-    GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
-    s.dacl_present = present;
-    for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
-        void* ace = nullptr;
-        GetAce(dacl, i, &ace);
-        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-        s.entries.push_back(
-            {allowed->Header.AceType, allowed->Header.AceFlags, allowed->Mask, sid_text(&allowed->SidStart)});
-    }
-    written.push_back(s);
+    written.push_back(security_of(descriptor));
     return real_advapi32<decltype(::SetFileSecurityW)>("SetFileSecurityW")(path, information, descriptor);
 }
 
