@@ -1,6 +1,7 @@
 // The late binding of the security functions and its error convention.
 #include "support/advapi32_substitute.h"
 #include "support/sid_text.h"
+#include "support/test_paths.h"
 #include "winsys/advapi32.h"
 #include "winsys/advapi32_binding.h"
 #include "winsys/kernel_handle.h"
@@ -263,4 +264,15 @@ TEST(system_library, finds_a_loaded_module_and_loads_from_the_system_folder) {
     UINT length = GetSystemDirectoryW(system, MAX_PATH);
     EXPECT_EQ(_wcsnicmp(path, system, length), 0) << path;
     EXPECT_EQ(kiv::load_system_library(L"no-such-library.dll"), nullptr);
+}
+
+TEST(system_library, never_takes_a_library_from_the_programs_own_folder) {
+    std::wstring planted = setup_program_path();
+    planted = planted.substr(0, planted.find_last_of(L'\\') + 1) + L"lumenix_planted.dll";
+    ASSERT_NE(GetFileAttributesW(planted.c_str()), INVALID_FILE_ATTRIBUTES) << "the fixture is built";
+    EXPECT_EQ(kiv::load_system_library(L"lumenix_planted.dll"), nullptr);
+    HMODULE loaded = kiv::load_library(planted.c_str());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(GetProcAddress(loaded, "planted_library_marker"), nullptr);
+    FreeLibrary(loaded);
 }
