@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/application_id.h"
+#include "app/shared_objects.h"
 #include "winsys/wine.h"
 
 #include <commctrl.h>
@@ -64,6 +65,8 @@ BOOL CALLBACK window_library_once(INIT_ONCE*, void*, void**) {
                                   ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_LINK_CLASS};
     InitCommonControlsEx(&controls);
     application_id();
+    // This process now counts as a running process of the product.
+    product_instance_counter();
     return TRUE;
 }
 
