@@ -8,31 +8,21 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
-// LumenixSetup.exe mapped for its resources only.
-class setup_resources {
-public:
-    setup_resources()
-        : module_(LoadLibraryExW(setup_program_path().c_str(), nullptr,
-                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
-    setup_resources(setup_resources const&) = delete;
-    setup_resources& operator=(setup_resources const&) = delete;
-    ~setup_resources() {
-        if (module_) FreeLibrary(module_);
-    }
-    HMODULE get() const { return module_; }
-
-private:
-    HMODULE module_;
+struct module_freer {
+    void operator()(HMODULE module) const { FreeLibrary(module); }
 };
 
+// LumenixSetup.exe mapped for its resources only.
 HMODULE setup_module() {
-    static setup_resources const resources;
+    static std::unique_ptr<std::remove_pointer_t<HMODULE>, module_freer> const resources(LoadLibraryExW(
+        setup_program_path().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
     return resources.get();
 }
 

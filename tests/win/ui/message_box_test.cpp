@@ -3,6 +3,7 @@
 #include "ui/error_text.h"
 #include "ui/message_box.h"
 #include "ui/window_helpers.h"
+#include "support/window_holder.h"
 
 #include <gtest/gtest.h>
 
@@ -78,22 +79,6 @@ seen_box answer_box(int button, std::function<int()> const& show) {
     return seen;
 }
 
-// A top-level window with a caption, destroyed at the end of the test.
-class test_window {
-public:
-    explicit test_window(DWORD ex_style = 0, DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, HWND parent = nullptr)
-        : window_(CreateWindowExW(ex_style, L"STATIC", L"owner", style, 100, 100, 300, 200, parent, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr)) {}
-    test_window(test_window const&) = delete;
-    test_window& operator=(test_window const&) = delete;
-    ~test_window() {
-        if (window_) DestroyWindow(window_);
-    }
-    HWND get() const { return window_; }
-
-private:
-    HWND window_;
-};
 
 }  // namespace
 
@@ -131,7 +116,8 @@ TEST(message_box, an_empty_caption_is_the_default_caption) {
 // reading of an owner laid out right to left is checked with the flag rules
 // in the portable tests.
 TEST(message_box, belongs_to_the_owner_window_which_it_enables) {
-    test_window owner(WS_EX_LAYOUTRTL);
+    window_holder const owner(CreateWindowExW(WS_EX_LAYOUTRTL, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                              100, 100, 300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
     ASSERT_NE(owner.get(), nullptr);
     EnableWindow(owner.get(), FALSE);
     ASSERT_EQ(find_owner_window(), owner.get());

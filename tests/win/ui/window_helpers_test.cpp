@@ -1,23 +1,10 @@
 // Owner windows, moving windows and keeping rectangles on this display.
 #include "ui/window_helpers.h"
+#include "support/window_holder.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class window_holder {
-public:
-    explicit window_holder(HWND window) : window_(window) {}
-    window_holder(window_holder const&) = delete;
-    window_holder& operator=(window_holder const&) = delete;
-    ~window_holder() {
-        if (window_) DestroyWindow(window_);
-    }
-    HWND get() const { return window_; }
-
-private:
-    HWND window_;
-};
 
 HWND make_window(DWORD style, HWND parent = nullptr, int x = 100, int y = 100) {
     return CreateWindowExW(0, L"STATIC", L"window", style, x, y, 300, 200, parent, nullptr, GetModuleHandleW(nullptr),
@@ -32,15 +19,15 @@ bool same(RECT const& a, RECT const& b) {
 
 TEST(find_owner_window, the_first_captioned_window_of_the_thread) {
     EXPECT_EQ(find_owner_window(), nullptr) << "no window yet";
-    window_holder popup(make_window(WS_POPUP));
+    window_holder const popup(make_window(WS_POPUP));
     EXPECT_EQ(find_owner_window(), nullptr) << "a window without caption is no owner";
-    window_holder frame(make_window(WS_OVERLAPPEDWINDOW));
+    window_holder const frame(make_window(WS_OVERLAPPEDWINDOW));
     EXPECT_EQ(find_owner_window(), frame.get());
 }
 
 TEST(find_owner_window, the_root_owner_of_the_active_window) {
-    window_holder frame(make_window(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
-    window_holder owned(CreateWindowExW(0, L"STATIC", L"owned", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 150, 150, 200, 100,
+    window_holder const frame(make_window(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    window_holder const owned(CreateWindowExW(0, L"STATIC", L"owned", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 150, 150, 200, 100,
                                         frame.get(), nullptr, GetModuleHandleW(nullptr), nullptr));
     SetActiveWindow(owned.get());
     if (GetActiveWindow() != owned.get()) GTEST_SKIP() << "no active window on this display";
@@ -49,13 +36,13 @@ TEST(find_owner_window, the_root_owner_of_the_active_window) {
 }
 
 TEST(move_window, moves_and_sizes_top_level_and_child_windows) {
-    window_holder frame(make_window(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    window_holder const frame(make_window(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
     EXPECT_TRUE(move_window(frame.get(), 400, 300, 120, 80)) << "edges given reversed";
     EXPECT_TRUE(same(window_rect_in_parent(frame.get()), RECT{120, 80, 400, 300}));
     EXPECT_TRUE(move_window(frame.get(), 120, 80, 400, 300)) << "nothing changes";
     EXPECT_TRUE(same(window_rect_in_parent(frame.get()), RECT{120, 80, 400, 300}));
 
-    window_holder child(make_window(WS_CHILD | WS_VISIBLE, frame.get(), 5, 5));
+    window_holder const child(make_window(WS_CHILD | WS_VISIBLE, frame.get(), 5, 5));
     EXPECT_TRUE(move_window(child.get(), 10, 20, 60, 80));
     EXPECT_TRUE(same(window_rect_in_parent(child.get()), RECT{10, 20, 60, 80})) << "in the parent's client area";
     EXPECT_TRUE(move_window(child.get(), 30, 40, 80, 100)) << "moved, same size";
