@@ -2,29 +2,17 @@
 // own text loader.
 #include "app/languages.h"
 #include "app/texts.h"
-#include "support/test_paths.h"
+#include "support/setup_module.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
-
-struct module_freer {
-    void operator()(HMODULE module) const { FreeLibrary(module); }
-};
-
-// LumenixSetup.exe mapped for its resources only.
-HMODULE setup_module() {
-    static std::unique_ptr<std::remove_pointer_t<HMODULE>, module_freer> const resources(LoadLibraryExW(
-        setup_program_path().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
-    return resources.get();
-}
 
 // The English texts, quoted exactly.
 std::map<unsigned, std::wstring> const english = {
