@@ -2,6 +2,7 @@
 
 #include "app/application_id.h"
 #include "app/shared_objects.h"
+#include "ui/error_text.h"
 #include "winsys/wine.h"
 
 #include <commctrl.h>
@@ -60,6 +61,7 @@ bool common_controls_usable() {
 }
 
 BOOL CALLBACK window_library_once(INIT_ONCE*, void*, void**) {
+    set_error_code_translator(exception_error_code);
     if (!common_controls_usable()) return FALSE;
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                   ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_LINK_CLASS};

@@ -3,7 +3,7 @@
 // rely on, and every one of them created as a window.
 #include "dialog_template.h"
 #include "resources/resource_ids.h"
-#include "setup_module.h"
+#include "support/setup_module.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

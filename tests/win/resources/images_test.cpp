@@ -2,7 +2,7 @@
 // LumenixSetup.exe: each flag loads at the list's sizes, is opaque (the
 // list's image list has no mask) and is the flag of its language.
 #include "resources/resource_ids.h"
-#include "setup_module.h"
+#include "support/setup_module.h"
 
 #include <gtest/gtest.h>
 
