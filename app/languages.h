@@ -4,17 +4,20 @@
 // or install/ so that every layer may use it.
 #pragma once
 
-#include <cstdint>
+#include "winsys/language_rules.h"
 
-// Indices 0 to 25 name a language; any other index is accepted and behaves
-// as an untranslated French.
-inline constexpr int language_count = 26;
+using kiv::language_count;
+using kiv::language_langid;
+
 inline constexpr int french_index = 0;
 inline constexpr int english_index = 1;
 
-// The LANGID of a language index; 1036 (French) outside 0 to 25.
-std::uint16_t language_langid(int index);
+// The languages whose texts exist: French, English, German, Spanish,
+// Portuguese, Turkish, Romanian, Italian, Czech, Hungarian, Arabic, Croatian.
+inline constexpr std::uint32_t translated_language_set = 0x01281A9F;
 
 // True when the installer's texts exist in that language; the others are
 // shown in English.
-bool is_translated(int index);
+constexpr bool is_translated(int index) {
+    return index >= 0 && index < language_count && (translated_language_set >> index) & 1;
+}

@@ -66,4 +66,13 @@ std::wstring lookup_string(HMODULE module, std::uint16_t langid, unsigned id);
 // String `id` in language `language_index` with the fallbacks of
 // text_language_order; empty when no table has it.
 std::wstring load_text(unsigned id, int language_index, HMODULE module);
+
+// Text `id` in the current installer language, from the program's own
+// string tables, with the English and French fallbacks.
+std::wstring load_text(unsigned id);
+
+// Text 1000 ("Installer"), the short title of the installer's windows.
+std::wstring installer_title();
+// The long title: the short one, an en dash and the product's full name.
+std::wstring installer_long_title();
 #endif

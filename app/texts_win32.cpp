@@ -1,6 +1,8 @@
 #include "app/texts.h"
 
 #include "app/languages.h"
+#include "app/product.h"
+#include "winsys/language.h"
 
 namespace {
 
@@ -38,3 +40,11 @@ std::wstring load_text(unsigned id, int language_index, HMODULE module) {
         if (std::wstring text = lookup_string(module, language_langid(index), id); !text.empty()) return text;
     return {};
 }
+
+std::wstring load_text(unsigned id) {
+    return load_text(id, kiv::language_state().language_index, kiv::resource_module());
+}
+
+std::wstring installer_title() { return load_text(1000); }
+
+std::wstring installer_long_title() { return installer_title() + L" \u2013 " + product_full_name(); }

@@ -35,4 +35,6 @@ std::wstring trim_message_end(std::wstring text);
 // choice when that language has none); the text of E_FAIL for a code
 // without one or with the customer bit set; at worst "Error".
 std::wstring error_text(std::uint32_t code, LANGID langid);
+// The same in the current installer language.
+std::wstring error_text(std::uint32_t code);
 #endif

@@ -31,4 +31,6 @@ std::wstring const& default_caption();
 // The system's text for `code` in language `langid`, in a warning box with
 // the default caption.
 int error_box(std::uint32_t code, LANGID langid);
+// The same in the current installer language.
+int error_box(std::uint32_t code);
 #endif

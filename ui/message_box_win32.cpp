@@ -3,6 +3,7 @@
 #include "text/version_info.h"
 #include "ui/error_text.h"
 #include "ui/window_helpers.h"
+#include "winsys/language.h"
 #include "winsys/module_path.h"
 
 static_assert(MB_ICONMASK == 0xF0 && MB_TYPEMASK == 0x0F && MB_USERICON == 0x80 && MB_RTLREADING == 0x00100000);
@@ -27,3 +28,5 @@ std::wstring const& default_caption() {
 int error_box(std::uint32_t code, LANGID langid) {
     return message_box(error_text(code, langid), {}, MB_OK | MB_ICONWARNING);
 }
+
+int error_box(std::uint32_t code) { return error_box(code, LANGIDFROMLCID(kiv::language_state().lcid)); }

@@ -5,7 +5,9 @@
 #include "app/application_id.h"
 #include "app/session.h"
 #include "app/shared_objects.h"
+#include "support/process_windows.h"
 #include "support/test_paths.h"
+#include "ui/error_text.h"
 #include "winsys/kernel_handle.h"
 
 #include <gtest/gtest.h>
@@ -164,10 +166,23 @@ TEST(second_setup_program, ends_with_exit_code_0_while_another_holds_the_setup_m
                                &started));
     CloseHandle(started.hThread);
     kernel_handle process(started.hProcess);
-    if (WaitForSingleObject(process.get(), answer_time_limit_ms) != WAIT_OBJECT_0) {
-        TerminateProcess(process.get(), 1);
-        FAIL() << "the setup program did not end in time";
+    // It tells the user that another setup program runs, and ends once the
+    // message is answered.
+    std::wstring busy_text, busy_caption;
+    auto const deadline = GetTickCount64() + answer_time_limit_ms;
+    while (WaitForSingleObject(process.get(), 100) == WAIT_TIMEOUT) {
+        if (GetTickCount64() > deadline) {
+            TerminateProcess(process.get(), 1);
+            FAIL() << "the setup program did not end in time";
+        }
+        if (HWND box = find_process_dialog(started.dwProcessId)) {
+            busy_caption = window_text(box);
+            busy_text = message_box_text(box);
+            press_button(box, IDOK);
+        }
     }
+    EXPECT_EQ(busy_caption, L"Install");
+    EXPECT_EQ(busy_text, error_text(ERROR_BUSY));
     DWORD exit_code = 1;
     GetExitCodeProcess(process.get(), &exit_code);
     EXPECT_EQ(exit_code, 0u);
