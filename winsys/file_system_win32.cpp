@@ -1,5 +1,6 @@
 #include "winsys/file_system.h"
 
+#include "winsys/kernel_handle.h"
 #include "winsys/wine.h"
 
 #include <windows.h>
@@ -8,22 +9,6 @@
 namespace kiv {
 
 namespace {
-
-// A file handle opened here, closed on every way out.
-class file_handle {
-public:
-    explicit file_handle(HANDLE h) : h_(h) {}
-    file_handle(file_handle const&) = delete;
-    file_handle& operator=(file_handle const&) = delete;
-    ~file_handle() {
-        if (valid()) CloseHandle(h_);
-    }
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return h_; }
-
-private:
-    HANDLE h_;
-};
 
 // Calls `query(buffer, size)` until the buffer is large enough; the query
 // returns the length without the terminating null, or the size it needs.
@@ -81,10 +66,10 @@ std::optional<file_identity> query_file_identity(std::wstring const& path) {
     CREATEFILE2_EXTENDED_PARAMETERS params{};
     params.dwSize = sizeof params;
     params.dwFileFlags = FILE_FLAG_BACKUP_SEMANTICS;  // folders too
-    file_handle file(CreateFile2(path.c_str(), FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 OPEN_EXISTING, &params));
-    if (!file.valid()) return std::nullopt;
+    kernel_handle file(CreateFile2(path.c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   OPEN_EXISTING, &params));
+    if (!file) return std::nullopt;
     FILE_ID_INFO id;
     if (GetFileInformationByHandleEx(file.get(), FileIdInfo, &id, sizeof id)) {
         file_identity identity{id.VolumeSerialNumber, 0, 0};
