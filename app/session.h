@@ -3,6 +3,7 @@
 // installation run. Every part of the program reaches it through get_session().
 #pragma once
 
+#include "records/uninstall_log.h"
 #include "winsys/named_objects.h"
 
 #include <cstdint>
@@ -39,6 +40,9 @@ public:
     bool start_menu_shortcut = true;
     bool desktop_shortcut = true;
     bool advanced_mode = false;
+    // The previous installation's log as read at start, and the records of
+    // this run.
+    kiv::uninstall_log uninstall_log;
     bool installation_done = false;
     std::uint64_t installed_version = 0;
     std::int32_t installed_state = not_installed;

@@ -16,6 +16,10 @@ TEST(install_session, defaults_without_an_earlier_installation) {
     EXPECT_TRUE(session.start_menu_shortcut);
     EXPECT_TRUE(session.desktop_shortcut);
     EXPECT_FALSE(session.advanced_mode);
+    EXPECT_TRUE(session.uninstall_log.old_records().empty());
+    EXPECT_TRUE(session.uninstall_log.new_records().empty());
+    EXPECT_TRUE(session.uninstall_log.desktop_shortcut_chosen());
+    EXPECT_FALSE(session.uninstall_log.pending());
     EXPECT_FALSE(session.installation_done);
     EXPECT_EQ(session.installed_version, 0u);
     EXPECT_EQ(session.installed_state, not_installed);
