@@ -2,6 +2,7 @@
 
 #include "install/bzip2_stream.h"
 #include "install/compress_error.h"
+#include "winsys/utf8_text.h"
 
 #include <boost/system/system_error.hpp>
 
@@ -23,7 +24,7 @@ std::wstring error_path(std::exception const& failure) {
     auto const* fs = dynamic_cast<std::filesystem::filesystem_error const*>(&failure);
     if (!fs) return {};
     try {
-        return fs->path1().wstring();
+        return kiv::wide_path(fs->path1());
     } catch (std::exception const&) {
         return {};
     }

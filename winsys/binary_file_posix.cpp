@@ -1,5 +1,7 @@
 #include "winsys/binary_file.h"
 
+#include "winsys/utf8_text.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,10 +15,10 @@ namespace {
 
 [[noreturn]] void throw_errno(char const* what, std::wstring const& path) {
     std::error_code const error(errno, std::generic_category());
-    throw std::filesystem::filesystem_error(what, std::filesystem::path(path), error);
+    throw std::filesystem::filesystem_error(what, filesystem_path(path), error);
 }
 
-std::string native(std::wstring const& path) { return std::filesystem::path(path).native(); }
+std::string native(std::wstring const& path) { return wide_to_utf8(path); }
 
 }  // namespace
 

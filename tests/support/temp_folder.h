@@ -1,6 +1,8 @@
 // A new, empty folder for one test, removed with everything in it afterwards.
 #pragma once
 
+#include "winsys/utf8_text.h"
+
 #include <atomic>
 #include <filesystem>
 #include <random>
@@ -28,13 +30,13 @@ public:
     temp_folder(temp_folder const&) = delete;
     temp_folder& operator=(temp_folder const&) = delete;
 
-    std::wstring path() const { return path_.wstring(); }
+    std::wstring path() const { return kiv::wide_path(path_); }
     // `relative` (with backslashes or slashes) below the folder, in the
     // machine's own form.
     std::wstring operator/(std::wstring relative) const {
         for (auto& c : relative)
             if (c == L'\\' || c == L'/') c = std::filesystem::path::preferred_separator;
-        return (path_ / relative).wstring();
+        return kiv::wide_path(path_ / kiv::filesystem_path(relative));
     }
 
 private:

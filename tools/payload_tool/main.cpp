@@ -1,6 +1,6 @@
 // The payload tool's entry point: arguments in, exit code out.
 #include "tools/payload_tool/payload_tool.h"
-#include "tools/payload_tool/utf8.h"
+#include "winsys/utf8_text.h"
 
 #include <iostream>
 #include <stdexcept>
@@ -14,7 +14,7 @@ int wmain(int argc, wchar_t** argv) {
 int main(int argc, char** argv) {
     std::vector<std::wstring> arguments;
     try {
-        for (int i = 1; i < argc; ++i) arguments.push_back(utf8_to_wide(argv[i]));
+        for (int i = 1; i < argc; ++i) arguments.push_back(kiv::utf8_to_wide(argv[i]));
     } catch (std::invalid_argument const&) {
         std::cerr << "error: the arguments are not UTF-8\n";
         return 2;

@@ -4,7 +4,7 @@
 #include "install/payload_destinations.h"
 #include "install/payload_entry.h"
 #include "tools/payload_tool/tool_failure.h"
-#include "tools/payload_tool/utf8.h"
+#include "winsys/utf8_text.h"
 #include "winsys/binary_file.h"
 
 #include <algorithm>
@@ -56,10 +56,10 @@ bool parse_kind(std::wstring const& text, std::uint32_t& kind) {
 
 std::vector<manifest_item> read_manifest(std::wstring const& manifest_path) {
     std::string const bytes = read_whole_file(manifest_path);
-    std::string const where = wide_to_utf8(manifest_path);
+    std::string const where = kiv::wide_to_utf8(manifest_path);
     std::wstring text;
     try {
-        text = utf8_to_wide(bytes);
+        text = kiv::utf8_to_wide(bytes);
     } catch (std::invalid_argument const&) {
         throw_invalid_input(where + ": the manifest is not UTF-8 text");
     }
@@ -91,9 +91,9 @@ std::vector<manifest_item> read_manifest(std::wstring const& manifest_path) {
         auto const elements = path_elements(item.destination);
         std::wstring_view const first = elements.empty() ? std::wstring_view() : elements.front();
         if (item.destination[0] == L'<' && !is_placeholder(first))
-            throw_invalid_input(at + "unknown placeholder " + wide_to_utf8(first));
+            throw_invalid_input(at + "unknown placeholder " + kiv::wide_to_utf8(first));
         if (!parse_kind(fields[2], item.kind))
-            throw_invalid_input(at + "unknown kind '" + wide_to_utf8(fields[2]) + "'");
+            throw_invalid_input(at + "unknown kind '" + kiv::wide_to_utf8(fields[2]) + "'");
         item.source_file = source_file_of(folder, fields[0]);
         items.push_back(std::move(item));
     }

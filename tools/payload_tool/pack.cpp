@@ -4,7 +4,7 @@
 #include "install/crc32.h"
 #include "install/payload_format.h"
 #include "tools/payload_tool/tool_failure.h"
-#include "tools/payload_tool/utf8.h"
+#include "winsys/utf8_text.h"
 #include "winsys/binary_file.h"
 
 #include <cerrno>
@@ -45,7 +45,7 @@ void write_archive(std::vector<manifest_item> const& items, std::vector<payload_
             compressor.write(data, size);
         });
         if (again.size != entries[i].size || again.crc32 != entries[i].crc32)
-            throw tool_failure(wide_to_utf8(items[i].source_file) + ": the file changed while it was packed",
+            throw tool_failure(kiv::wide_to_utf8(items[i].source_file) + ": the file changed while it was packed",
                                std::make_error_code(std::errc::resource_unavailable_try_again));
     }
     compressor.finish();
@@ -66,7 +66,7 @@ pack_result pack_payload(std::vector<manifest_item> const& items, std::wstring c
     }
     result.entries = entries.size();
 
-    std::filesystem::path const output_path(output);
+    std::filesystem::path const output_path = kiv::filesystem_path(output);
     bool created = false;
     try {
         std::ofstream out;

@@ -9,7 +9,7 @@
 #include "tools/payload_tool/manifest.h"
 #include "tools/payload_tool/pack.h"
 #include "tools/payload_tool/tool_failure.h"
-#include "tools/payload_tool/utf8.h"
+#include "winsys/utf8_text.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -48,7 +48,7 @@ struct usage_error {
     std::string message;
 };
 
-std::string text(std::wstring_view wide) { return wide_to_utf8(wide); }
+std::string text(std::wstring_view wide) { return kiv::wide_to_utf8(wide); }
 
 std::string code_text(std::error_code code) {
     return std::string(code.category().name()) + ":" + std::to_string(code.value());
@@ -86,7 +86,7 @@ std::wstring option(parsed_arguments const& parsed, std::wstring const& name) {
 }
 
 std::ifstream open_archive(std::wstring const& path) {
-    std::filesystem::path const file(path);
+    std::filesystem::path const file = kiv::filesystem_path(path);
     errno = 0;
     std::ifstream in(file, std::ios_base::binary);
     if (!in)
@@ -245,7 +245,7 @@ int run_payload_tool(std::vector<std::wstring> const& arguments, std::ostream& o
     } catch (tool_failure const& failure) {
         err << "error: " << failure.what() << " (" << code_text(failure.code()) << ")\n";
     } catch (std::filesystem::filesystem_error const& failure) {
-        err << "error: " << failure.code().message() << ": " << text(failure.path1().wstring()) << " ("
+        err << "error: " << failure.code().message() << ": " << text(kiv::wide_path(failure.path1())) << " ("
             << code_text(failure.code()) << ")\n";
     } catch (std::exception const& failure) {
         err << "error: " << failure.what() << " (" << code_text(payload_error_code(failure)) << ")\n";
