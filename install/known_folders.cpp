@@ -69,7 +69,8 @@ std::wstring documents_folder() {
 }
 
 std::wstring program_path() {
-    wchar_t* runtime_path = nullptr;
-    if (_get_wpgmptr(&runtime_path) == 0 && runtime_path && *runtime_path) return runtime_path;
+    // The C run time fills its wide program path only for a wide entry point.
+    wchar_t const* runtime_path = _wpgmptr;
+    if (runtime_path && *runtime_path) return runtime_path;
     return kiv::module_file_name(nullptr);
 }
