@@ -30,3 +30,20 @@ TEST(crc32, pieces_give_the_crc_of_the_whole) {
         EXPECT_EQ(crc.value(), 0x414FA339u) << split;
     }
 }
+
+TEST(crc32, every_length_and_alignment_matches_one_byte_at_a_time) {
+    // The plain bitwise definition, for comparison.
+    auto bitwise = [](unsigned char const* data, std::size_t size) {
+        std::uint32_t c = 0xFFFFFFFFu;
+        for (std::size_t i = 0; i < size; ++i) {
+            c ^= data[i];
+            for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    unsigned char bytes[80];
+    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(i * 37 + 11);
+    for (std::size_t offset = 0; offset < 8; ++offset)
+        for (std::size_t size = 0; size + offset <= sizeof bytes; ++size)
+            EXPECT_EQ(crc32_of(bytes + offset, size), bitwise(bytes + offset, size)) << offset << " " << size;
+}
