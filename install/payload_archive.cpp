@@ -29,24 +29,15 @@ std::wstring payload_archive::current_destination() const {
 }
 
 std::size_t payload_archive::collect_directory(char const* data, std::size_t size) {
-    std::uint64_t const wanted = directory_.size() < 8 ? 8 : header_size_;
-    std::size_t const take =
-        static_cast<std::size_t>(std::min<std::uint64_t>(size, wanted - directory_.size()));
-    directory_.append(data, take);
-    if (directory_.size() == 8 && header_size_ == 0) {
-        header_size_ = read_le(directory_.data(), 8);
-        if (header_size_ < payload_header_fixed_bytes || header_size_ > payload_max_header_size)
-            throw_compress_error(compress_errc::unexpected_error);
-        directory_.reserve(static_cast<std::size_t>(header_size_));
-    } else if (header_size_ != 0 && directory_.size() == header_size_) {
-        read_directory();
-    }
+    std::size_t const take = directory_.collect(data, size);
+    if (directory_.complete()) read_directory();
     return take;
 }
 
 void payload_archive::read_directory() {
-    entries_ = parse_payload_directory(directory_);
-    std::string().swap(directory_);
+    header_size_ = directory_.header_size();
+    entries_ = parse_payload_directory(directory_.bytes());
+    directory_.release();
     for (auto& entry : entries_) {
         std::wstring const folder = destinations_.resolve_destination(entry.destination);
         entry.destination = join_path(folder, file_name_of(entry.source_path));

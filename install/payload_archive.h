@@ -7,6 +7,7 @@
 #include "install/notification.h"
 #include "install/payload_destinations.h"
 #include "install/payload_entry.h"
+#include "install/payload_format.h"
 #include "winsys/binary_file.h"
 
 #include <cstdint>
@@ -61,7 +62,7 @@ private:
     payload_destinations destinations_;
     payload_callback callback_;
     std::vector<payload_entry> entries_;
-    std::string directory_;  // the directory as it arrives
+    directory_collector directory_;
     std::optional<kiv::file_writer> file_;
     std::uint64_t header_size_ = 0;
     std::uint64_t position_ = 0;

@@ -3,6 +3,7 @@
 #include "install/compress_error.h"
 #include "install/path_text.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <limits>
 
@@ -126,6 +127,19 @@ std::vector<payload_entry> parse_payload_directory(std::string_view bytes) {
     if (!reader.at_end()) throw_compress_error(compress_errc::unexpected_error);
     payload_total_size(bytes.size(), entries);  // rejects sizes that overflow
     return entries;
+}
+
+std::size_t directory_collector::collect(char const* data, std::size_t size) {
+    std::uint64_t const wanted = bytes_.size() < 8 ? 8 : header_size_;
+    std::size_t const take = static_cast<std::size_t>(std::min<std::uint64_t>(size, wanted - bytes_.size()));
+    bytes_.append(data, take);
+    if (bytes_.size() == 8 && header_size_ == 0) {
+        header_size_ = read_le(bytes_.data(), 8);
+        if (header_size_ < payload_header_fixed_bytes || header_size_ > payload_max_header_size)
+            throw_compress_error(compress_errc::unexpected_error);
+        bytes_.reserve(static_cast<std::size_t>(header_size_));
+    }
+    return take;
 }
 
 std::uint64_t payload_total_size(std::uint64_t header_size, std::vector<payload_entry> const& entries) {

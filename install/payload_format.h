@@ -34,5 +34,24 @@ std::string build_payload_directory(std::vector<payload_entry> const& entries);
 // has no file name or the sizes overflow.
 std::vector<payload_entry> parse_payload_directory(std::string_view bytes);
 
+// Collects header_size and the directory from decompressed blocks as they
+// arrive, in pieces of any size.
+class directory_collector {
+public:
+    // Takes from the block what still belongs to the directory and returns how
+    // many bytes that was. Throws the "compress" error unexpected_error when
+    // header_size cannot be that of a directory.
+    std::size_t collect(char const* data, std::size_t size);
+    bool complete() const noexcept { return header_size_ != 0 && bytes_.size() == header_size_; }
+    std::uint64_t header_size() const noexcept { return header_size_; }
+    std::string const& bytes() const noexcept { return bytes_; }
+    // Frees the collected bytes once they are read.
+    void release() { std::string().swap(bytes_); }
+
+private:
+    std::string bytes_;
+    std::uint64_t header_size_ = 0;
+};
+
 // header_size plus the sizes of all entries.
 std::uint64_t payload_total_size(std::uint64_t header_size, std::vector<payload_entry> const& entries);

@@ -18,50 +18,47 @@ namespace {
     throw std::filesystem::filesystem_error(what, filesystem_path(path), error);
 }
 
-std::string native(std::wstring const& path) { return wide_to_utf8(path); }
+int open_descriptor(std::wstring const& path, detail::open_file::mode how) {
+    bool const writing = how == detail::open_file::mode::write;
+    int const descriptor = writing ? ::open(wide_to_utf8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
+                                   : ::open(wide_to_utf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) throw_errno(writing ? "cannot create file" : "cannot open file", path);
+    return descriptor;
+}
 
 }  // namespace
 
-file_writer::file_writer(std::wstring const& path)
-    : path_(path), descriptor_(::open(native(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
-    if (descriptor_ < 0) throw_errno("cannot create file", path_);
+detail::open_file::open_file(std::wstring const& path, mode how)
+    : path(path), descriptor(open_descriptor(path, how)) {}
+
+detail::open_file::~open_file() {
+    if (descriptor >= 0) ::close(descriptor);
 }
 
-file_writer::~file_writer() {
-    if (descriptor_ >= 0) ::close(descriptor_);
+void detail::open_file::close() {
+    int const closing = descriptor;
+    descriptor = -1;
+    if (::close(closing) != 0) throw_errno("cannot close file", path);
 }
 
 void file_writer::write(void const* data, std::size_t size) {
     auto const* bytes = static_cast<char const*>(data);
     while (size > 0) {
-        ssize_t const written = ::write(descriptor_, bytes, size);
+        ssize_t const written = ::write(file_.descriptor, bytes, size);
         if (written < 0) {
             if (errno == EINTR) continue;
-            throw_errno("cannot write file", path_);
+            throw_errno("cannot write file", file_.path);
         }
         bytes += written;
         size -= static_cast<std::size_t>(written);
     }
 }
 
-void file_writer::close() {
-    int const descriptor = descriptor_;
-    descriptor_ = -1;
-    if (::close(descriptor) != 0) throw_errno("cannot close file", path_);
-}
-
-file_reader::file_reader(std::wstring const& path)
-    : path_(path), descriptor_(::open(native(path).c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (descriptor_ < 0) throw_errno("cannot open file", path_);
-}
-
-file_reader::~file_reader() { ::close(descriptor_); }
-
 std::size_t file_reader::read(void* buffer, std::size_t size) {
     for (;;) {
-        ssize_t const got = ::read(descriptor_, buffer, size);
+        ssize_t const got = ::read(file_.descriptor, buffer, size);
         if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) throw_errno("cannot read file", path_);
+        if (errno != EINTR) throw_errno("cannot read file", file_.path);
     }
 }
 

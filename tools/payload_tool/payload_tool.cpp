@@ -141,23 +141,14 @@ public:
     struct complete {};
 
     std::size_t write(char const* data, std::size_t size) override {
-        std::size_t const wanted = bytes_.size() < 8 ? 8 : static_cast<std::size_t>(header_size_);
-        std::size_t const take = std::min(size, wanted - bytes_.size());
-        bytes_.append(data, take);
-        if (bytes_.size() == 8 && header_size_ == 0) {
-            header_size_ = read_le(bytes_.data(), 8);
-            if (header_size_ < payload_header_fixed_bytes || header_size_ > payload_max_header_size)
-                throw_compress_error(compress_errc::unexpected_error);
-        } else if (header_size_ != 0 && bytes_.size() == header_size_) {
-            throw complete{};
-        }
+        std::size_t const take = collector_.collect(data, size);
+        if (collector_.complete()) throw complete{};
         return take;
     }
-    std::string const& bytes() const noexcept { return bytes_; }
+    std::string const& bytes() const noexcept { return collector_.bytes(); }
 
 private:
-    std::string bytes_;
-    std::uint64_t header_size_ = 0;
+    directory_collector collector_;
 };
 
 int list_command(std::vector<std::wstring> const& arguments, std::ostream& out) {
