@@ -44,7 +44,7 @@ void payload_archive::read_directory() {
     }
     total_ = payload_total_size(header_size_, entries_);
     position_ = header_size_;
-    notify(notification::progress{header_size_, total_}, true);
+    notify(notification::progress{header_size_, total_});
     index_ = 1;
 }
 
@@ -52,7 +52,7 @@ std::size_t payload_archive::write_entry_data(char const* data, std::size_t size
     if (index_ - 1 >= entries_.size()) throw_compress_error(compress_errc::unexpected_error);
     payload_entry const& entry = entries_[index_ - 1];
     if (!file_open_) {
-        auto const answer = notify(notification::file_begin{&entry}, true);
+        auto const answer = notify(notification::file_begin{&entry});
         remaining_ = entry.size;
         skipping_ = answer == notification::result::skip;
         file_open_ = true;
@@ -63,7 +63,7 @@ std::size_t payload_archive::write_entry_data(char const* data, std::size_t size
     if (!skipping_) file_->write(data, chunk);
     remaining_ -= chunk;
     position_ += chunk;
-    notify(notification::progress{position_, total_}, true);
+    notify(notification::progress{position_, total_});
 
     if (remaining_ == 0) {
         if (!skipping_) {
@@ -71,7 +71,7 @@ std::size_t payload_archive::write_entry_data(char const* data, std::size_t size
             file_.reset();
             if (file_crc32(entry.destination) != entry.crc32)
                 throw_compress_error(compress_errc::invalid_checksum);
-            notify(notification::file_end{&entry}, true);
+            notify(notification::file_end{&entry});
         }
         ++index_;
         file_open_ = false;
@@ -92,9 +92,9 @@ void payload_archive::open_destination(std::wstring const& destination) {
     file_.emplace(destination);
 }
 
-notification::result payload_archive::notify(notification n, bool may_abort) {
+notification::result payload_archive::notify(notification n) {
     auto const answer = callback_(std::move(n));
-    if (answer == notification::result::abort && may_abort)
+    if (answer == notification::result::abort)
         throw_compress_error(compress_errc::interrupted);
     return answer == notification::result::skip ? answer : notification::result::proceed;
 }

@@ -56,8 +56,8 @@ private:
     void read_directory();
     std::size_t write_entry_data(char const* data, std::size_t size);
     void open_destination(std::wstring const& destination);
-    // Sends `n`; an abort answer fails with "interrupted" when `may_abort`.
-    notification::result notify(notification n, bool may_abort);
+    // Sends `n`; an abort answer fails with "interrupted".
+    notification::result notify(notification n);
 
     payload_destinations destinations_;
     payload_callback callback_;
