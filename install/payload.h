@@ -1,0 +1,45 @@
+// The payload: every file that the setup program installs, in one bzip2
+// stream stored as resource 260/134 of the program. It is verified by a first
+// decompression, then extracted as a stream straight to the destinations.
+#pragma once
+
+#include "install/memory_stream.h"
+#include "install/notification.h"
+#include "install/payload_archive.h"
+
+#include <cstdint>
+#include <exception>
+#include <istream>
+#include <string>
+#include <system_error>
+
+#ifdef _WIN32
+// The payload resource of the program, read in place; empty when it is
+// missing, empty or cannot be locked.
+memory_istream open_payload_resource();
+// The same, looked up first in `module` (an HMODULE), then in the program.
+memory_istream open_payload_resource(void* module);
+#endif
+
+// Decompresses the whole stream from its current position and throws the
+// output away. True when the data is one or more complete bzip2 streams with
+// nothing after them and nothing went wrong; never throws. The stream is left
+// at its end: clear its state before seeking it back.
+bool verify_payload(std::istream& payload);
+
+// Extracts the payload from the stream's current position: every file to its
+// resolved destination, each checked against its CRC-32, with notifications
+// to `callback` (started, then progress and file_begin/file_end, then
+// finished or failed). Returns true on success. Every standard exception is
+// reported as `failed` and gives false; files already written stay.
+bool extract_payload(std::istream& payload, std::wstring const& install_path,
+                     std::wstring const& sample_path, std::wstring const& temporary_path,
+                     payload_callback const& callback);
+
+// The error code that a failure of the extraction reports.
+std::error_code payload_error_code(std::exception const& failure);
+
+// The CRC-32 of a file read back from disk. A sharing violation (another
+// process has the file open) is retried three times, one second apart.
+// Throws std::filesystem::filesystem_error on failure.
+std::uint32_t file_crc32(std::wstring const& path);

@@ -1,0 +1,133 @@
+#include "install/payload_destinations.h"
+
+#include "install/path_text.h"
+#include "install/shell_folder.h"
+#include "winsys/file_status.h"
+
+#include <utility>
+
+namespace {
+
+shared_folder_grant current_grant = &grant_users_full_control;
+
+enum class base_rule {
+    install_path,
+    sample_path,
+    temporary_path,
+    shell,  // shell_folder(csidl, fallback, fallback != 0)
+};
+
+struct placeholder {
+    std::wstring_view name;
+    base_rule rule;
+    int csidl;
+    int fallback;         // 0: none
+    bool shares_folders;  // the folders below the base are opened to all users
+};
+
+constexpr placeholder placeholders[] = {
+    {L"<InstallPath>", base_rule::install_path, 0, 0, false},
+    {L"<SamplePath>", base_rule::sample_path, 0, 0, false},
+    {L"<ProgramFiles>", base_rule::shell, csidl::program_files, 0, false},
+    {L"<ProgramCommon>", base_rule::shell, csidl::program_files_common, 0, false},
+    {L"<CommonData>", base_rule::shell, csidl::common_appdata, csidl::appdata, true},
+    {L"<UserData>", base_rule::shell, csidl::appdata, 0, false},
+    {L"<CommonDocuments>", base_rule::shell, csidl::common_documents, csidl::personal, true},
+    {L"<Documents>", base_rule::shell, csidl::personal, 0, false},
+    {L"<CommonDesktop>", base_rule::shell, csidl::common_desktop_directory, csidl::desktop_directory, true},
+    {L"<Desktop>", base_rule::shell, csidl::desktop_directory, 0, false},
+    {L"<WinDir>", base_rule::shell, csidl::windows, 0, false},
+    {L"<System>", base_rule::shell, csidl::system, 0, false},
+    {L"<Temporary>", base_rule::temporary_path, 0, 0, false},
+};
+
+placeholder const* find_placeholder(std::wstring_view element) {
+    for (auto const& p : placeholders)
+        if (p.name == element) return &p;  // case sensitive
+    return nullptr;
+}
+
+// The all-users desktop, or the user's when there is none.
+std::wstring desktop_folder() {
+    return shell_folder(csidl::common_desktop_directory, csidl::desktop_directory, true);
+}
+
+}  // namespace
+
+bool is_placeholder(std::wstring_view element) { return find_placeholder(element) != nullptr; }
+
+payload_destinations::payload_destinations(std::wstring install_path, std::wstring sample_path,
+                                           std::wstring temporary_path)
+    : install_path_(std::move(install_path)),
+      sample_path_(std::move(sample_path)),
+      temporary_path_(std::move(temporary_path)) {}
+
+std::wstring payload_destinations::resolve_destination(std::wstring_view folder) {
+    if (folder.empty()) return std::wstring(folder);
+    std::size_t first_end = 0;
+    while (first_end < folder.size() && !is_path_separator(folder[first_end])) ++first_end;
+    std::wstring_view const first = folder.substr(0, first_end);
+    if (first.size() < 2 || first.front() != L'<' || first.back() != L'>') return std::wstring(folder);
+
+    placeholder const* p = find_placeholder(first);
+    std::wstring base;
+    if (p) {
+        switch (p->rule) {
+        case base_rule::install_path: base = install_path_; break;
+        case base_rule::temporary_path:
+            base = temporary_path_.empty() ? install_path_ : temporary_path_;
+            break;
+        case base_rule::shell: base = shell_folder(p->csidl, p->fallback, p->fallback != 0); break;
+        case base_rule::sample_path:
+            if (sample_path_.empty()) {
+                base = desktop_folder();
+            } else if (is_absolute_path(sample_path_)) {
+                base = sample_path_;
+            } else {
+                base = join_path(desktop_folder(), sample_path_);
+                register_shared_folder(base);
+            }
+            break;
+        }
+    }
+    bool const shares = p && p->shares_folders;
+    for (std::wstring_view element : path_elements(folder.substr(first_end))) {
+        base = join_path(base, element);
+        if (shares) register_shared_folder(base);
+    }
+    return base;
+}
+
+void payload_destinations::register_shared_folder(std::wstring const& folder) {
+    for (auto const& listed : shared_folders_)
+        if (same_path_text(listed.path, folder)) return;
+    shared_folders_.push_back({folder, false});
+}
+
+void payload_destinations::grant_shared_folders(std::wstring_view folder) {
+    for (auto& shared : shared_folders_) {
+        if (shared.granted) continue;
+        std::wstring_view p = folder;
+        for (;;) {
+            std::error_code error;
+            kiv::path_kind const kind = kiv::path_status(std::wstring(p), error);
+            // A failed query leaves this shared folder for a later call; a
+            // missing folder or a file ends the search for this one.
+            if (error || kind != kiv::path_kind::folder) break;
+            if (same_path_text(p, shared.path)) {
+                shared.granted = true;
+                current_grant(shared.path);
+                break;
+            }
+            std::wstring_view const parent = parent_of(p);
+            if (parent.size() >= p.size()) break;  // p was a root
+            p = parent;
+        }
+    }
+}
+
+shared_folder_grant replace_shared_folder_grant(shared_folder_grant grant) noexcept {
+    shared_folder_grant const previous = current_grant;
+    current_grant = grant ? grant : &grant_users_full_control;
+    return previous;
+}

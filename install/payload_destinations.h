@@ -1,0 +1,56 @@
+// Destination folders of the payload: a folder whose first element is a
+// placeholder such as <InstallPath> or <CommonData> becomes an absolute
+// folder of this machine. Folders that the installation creates below the
+// all-users data, documents and desktop folders are "shared folders": each is
+// opened to every local user the first time a file is written into it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct shared_folder {
+    std::wstring path;
+    bool granted = false;
+};
+
+class payload_destinations {
+public:
+    // install_path for <InstallPath> (and <Temporary> when temporary_path is
+    // empty), sample_path for <SamplePath>, temporary_path for <Temporary>.
+    payload_destinations(std::wstring install_path, std::wstring sample_path,
+                         std::wstring temporary_path);
+
+    // The absolute folder for a destination folder of the payload. A folder
+    // that does not start with a placeholder element is returned unchanged; an
+    // element that looks like a placeholder but is none gives an empty base.
+    // May register shared folders. Throws the "compress" error
+    // unexpected_error when a shell folder it needs is unavailable.
+    std::wstring resolve_destination(std::wstring_view folder);
+
+    // Adds `folder` at the end of the shared folders unless it is listed.
+    void register_shared_folder(std::wstring const& folder);
+
+    // Called with the folder of a file about to be written: grants every
+    // shared folder not yet granted that is this folder or one above it. Never
+    // throws; a failed query leaves that shared folder for a later call.
+    void grant_shared_folders(std::wstring_view folder);
+
+    std::vector<shared_folder> const& shared_folders() const noexcept { return shared_folders_; }
+
+private:
+    std::wstring install_path_;
+    std::wstring sample_path_;
+    std::wstring temporary_path_;
+    std::vector<shared_folder> shared_folders_;
+};
+
+// Whether `element` is one of the placeholders of the table (case sensitive).
+bool is_placeholder(std::wstring_view element);
+
+// Opens a shared folder to the local Users group: full control, inherited by
+// its files and folders. The grant that the payload reader uses, substitutable
+// for tests; returns the previous one.
+using shared_folder_grant = void (*)(std::wstring const& folder);
+void grant_users_full_control(std::wstring const& folder);
+shared_folder_grant replace_shared_folder_grant(shared_folder_grant grant) noexcept;

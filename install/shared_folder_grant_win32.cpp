@@ -1,0 +1,9 @@
+#include "install/payload_destinations.h"
+
+#include "winsys/users_access.h"
+
+// Full control for the local Users group, inherited by files and folders
+// below; a failure leaves the folder with its inherited rights.
+void grant_users_full_control(std::wstring const& folder) {
+    kiv::grant_users_access(folder, 0x1F01FF, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+}

@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# Measures the payload reader on a payload shaped like the shipped one and
+# prints the figures (it is not a test: nothing here passes or fails).
+#   82 files (21, 1, 1, 25, 28 and 6 of kinds 0 to 5), about 54 MB, text-like
+#   and incompressible content from a fixed seed.
+# Times of `bzip2 -dc`, `payload_tool verify` and `payload_tool extract`
+# (best of three, natively from an unsanitized Release build; and once under
+# Wine, which runs 32-bit code emulated on some machines), each as a ratio to
+# `bzip2 -dc`; then the peak heap of `extract` for that payload and for one
+# ten times larger (heaptrack).
+#   scripts/bench-payload.sh [--no-wine] [--no-large]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+wine=1 large=1
+for arg in "$@"; do
+    case $arg in
+        --no-wine) wine=0 ;;
+        --no-large) large=0 ;;
+        *) echo "usage: $0 [--no-wine] [--no-large]" >&2; exit 2 ;;
+    esac
+done
+for tool in bzip2 python3 heaptrack heaptrack_print; do
+    command -v "$tool" >/dev/null || { echo "bench-payload: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+
+bench=$root/build/bench
+work=$(mktemp -d "${TMPDIR:-/tmp}/lumenix-bench.XXXXXX")
+# LUMENIX_BENCH_KEEP=1 keeps the payloads and files for a closer look.
+if [ -n "${LUMENIX_BENCH_KEEP:-}" ]; then
+    echo "bench-payload: keeping $work"
+else
+    trap 'rm -rf "$work"' EXIT
+fi
+
+echo "== building payload_tool (Release, no sanitizers) in build/bench"
+[ -f "$bench/build.ninja" ] || cmake -S "$root" -B "$bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DLUMENIX_SANITIZE=OFF >/dev/null
+cmake --build "$bench" --target payload_tool >/dev/null
+tool=$bench/bin/payload_tool
+
+# The files and their manifest: SCALE multiplies every size.
+make_payload() {  # folder scale
+    python3 - "$1" "$2" <<'PY'
+import os, random, sys
+folder, scale = sys.argv[1], int(sys.argv[2])
+rng = random.Random(20261215)
+words = [''.join(rng.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(rng.randint(2, 9))) for _ in range(3000)]
+
+def text(size):
+    out, n = [], 0
+    while n < size:
+        line = ' '.join(rng.choices(words, k=rng.randint(4, 14))) + '\n'
+        out.append(line)
+        n += len(line)
+    return ''.join(out).encode()[:size]
+
+def content(size, compressible):
+    # Blocks of 64 KiB, each either text-like or random, in the given proportion.
+    parts, n = [], 0
+    while n < size:
+        block = min(65536, size - n)
+        parts.append(text(block) if rng.random() < compressible else rng.randbytes(block))
+        n += block
+    return b''.join(parts)
+
+# kind, count, size of each, share of compressible content, destination, name pattern
+shape = [
+    (0, 21, 640000, 0.7, r'<InstallPath>\Lang', 'Lumenix.{:02d}.dll'),
+    (1, 1, 11000000, 0.5, r'<InstallPath>', 'Lumenix.exe'),
+    (2, 1, 600000, 0.6, r'<InstallPath>', 'Uninstall.exe'),
+    (3, 25, 96000, 0.9, r'<CommonData>\Veltrand Works\Lumenix 8', 'data{:02d}.xml'),
+    (4, 28, 560000, 0.2, r'<SamplePath>', 'sample{:02d}.lmx'),
+]
+dx = [('DSETUP.dll', 100000), ('dsetup32.dll', 1500000), ('dxdllreg_x86.cab', 120000),
+      ('dxupdate.cab', 3200000), ('Jun2010_D3DCompiler_43_x86.cab', 2400000), ('Jun2010_d3dx9_43_x86.cab', 3700000)]
+lines = []
+os.makedirs(os.path.join(folder, 'files'), exist_ok=True)
+def add(kind, name, destination, data):
+    source = 'files/k{}_{}'.format(kind, name)
+    with open(os.path.join(folder, source), 'wb') as f:
+        f.write(data)
+    lines.append('{}\t{}\t{}\n'.format(source, destination, kind))
+for kind, count, size, compressible, destination, pattern in shape:
+    for i in range(count):
+        add(kind, pattern.format(i), destination, content(size * scale, compressible))
+for name, size in dx:
+    add(5, name, '<Temporary>', content(size * scale, 0.0))
+with open(os.path.join(folder, 'manifest.txt'), 'w', encoding='utf-8') as f:
+    f.writelines(lines)
+PY
+}
+
+now() { date +%s.%N; }
+calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
+# Best of three runs of a command: wall-clock and processor (user + system)
+# seconds, the latter less disturbed by other work on the machine; $prepare
+# runs untimed before each run. Prints "wall cpu".
+best_of_three() {  # prepare command...
+    local prepare=$1; shift
+    local best_wall= best_cpu= times
+    for _ in 1 2 3; do
+        eval "$prepare"
+        times=$(python3 -c '
+import os, resource, subprocess, sys, time
+start, before = time.monotonic(), resource.getrusage(resource.RUSAGE_CHILDREN)
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
+after = resource.getrusage(resource.RUSAGE_CHILDREN)
+print(time.monotonic() - start, after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)' "$@")
+        local wall=${times% *} cpu=${times#* }
+        if [ -z "$best_wall" ] || awk "BEGIN { exit !($wall < $best_wall) }"; then best_wall=$wall; fi
+        if [ -z "$best_cpu" ] || awk "BEGIN { exit !($cpu < $best_cpu) }"; then best_cpu=$cpu; fi
+    done
+    echo "$best_wall $best_cpu"
+}
+ratio() { calc "$1 / $2" | xargs printf '%.3f'; }
+seconds() { printf '%.3f s' "$1"; }
+
+extract_args() {  # archive destination
+    echo "extract $1 --install-path $2/install --sample-path Examples --temporary-path $2/work --folders-root $2/shell"
+}
+
+echo "== making the payload (fixed seed)"
+make_payload "$work/src1" 1
+"$tool" pack "$work/src1/manifest.txt" "$work/payload1.bz2"
+bytes=$(bzip2 -dc "$work/payload1.bz2" | wc -c)
+echo "   decompressed: $bytes bytes, compressed: $(stat -c %s "$work/payload1.bz2") bytes, $("$tool" list "$work/payload1.bz2" | wc -l) entries"
+
+echo "== native times (best of three; wall clock, and processor time)"
+read -r w_bzip2 c_bzip2 < <(best_of_three : bzip2 -dkc "$work/payload1.bz2")
+read -r w_verify c_verify < <(best_of_three : "$tool" verify "$work/payload1.bz2")
+read -r w_extract c_extract < <(best_of_three "rm -rf '$work/out'" "$tool" $(extract_args "$work/payload1.bz2" "$work/out"))
+row() {  # name wall cpu target
+    printf '   %-10s %9s  ratio %s   processor %9s  ratio %s  %s\n' "$1" "$(seconds "$2")" \
+        "$(ratio "$2" "$w_bzip2")" "$(seconds "$3")" "$(ratio "$3" "$c_bzip2")" "$4"
+}
+row "bzip2 -dc" "$w_bzip2" "$c_bzip2" ""
+row verify "$w_verify" "$c_verify" "(target <= 1.05)"
+row extract "$w_extract" "$c_extract" "(target <= 1.15)"
+t_bzip2=$w_bzip2
+
+if [ "$wine" = 1 ] && [ -f "$root/build/win32/bin/payload_tool.exe" ]; then
+    echo "== under Wine (32-bit; emulated where the machine cannot run 32-bit code)"
+    (
+        source "$root/scripts/wine-env.sh"
+        export WINEPREFIX=$work/prefix
+        "$root/scripts/fresh-prefix.sh" "$WINEPREFIX" >/dev/null
+        "$root/scripts/wine-start.sh"
+        exe=$root/build/win32/bin/payload_tool.exe
+        z() { echo "Z:$1" | tr / '\\'; }
+        timed() { local s e; s=$(now); wine "$exe" "$@" >/dev/null; e=$(now); calc "$e - $s"; }
+        t_start=$(timed --help)
+        t_wverify=$(timed verify "$(z "$work/payload1.bz2")")
+        rm -rf "$work/wout"
+        t_wextract=$(timed extract "$(z "$work/payload1.bz2")" --install-path "$(z "$work/wout/install")" \
+            --sample-path Examples --temporary-path "$(z "$work/wout/work")" --folders-root "$(z "$work/wout/shell")")
+        printf '   %-10s %12s  (a start of the program alone, included below)\n' start "$(seconds "$t_start")"
+        printf '   %-10s %12s  ratio %s, %s without the start\n' verify "$(seconds "$t_wverify")" \
+            "$(ratio "$t_wverify" "$t_bzip2")" "$(ratio "$(calc "$t_wverify - $t_start")" "$t_bzip2")"
+        printf '   %-10s %12s  ratio %s, %s without the start\n' extract "$(seconds "$t_wextract")" \
+            "$(ratio "$t_wextract" "$t_bzip2")" "$(ratio "$(calc "$t_wextract - $t_start")" "$t_bzip2")"
+        wineserver -k >/dev/null 2>&1 || true
+    )
+fi
+
+peak_heap() {  # archive label
+    local out=$work/heap-${2//[^a-z0-9]/_}
+    rm -rf "$work/hout"
+    heaptrack -o "$out" "$tool" $(extract_args "$1" "$work/hout") >/dev/null 2>&1
+    local report peak largest directory
+    report=$(heaptrack_print -f "$out".* 2>/dev/null)
+    peak=$(sed -n 's/^peak heap memory consumption: *//p' <<<"$report")
+    # The largest consumer at the peak, and where it comes from.
+    largest=$(awk '/^PEAK MEMORY CONSUMERS/ { getline a; getline b; sub(/ peak memory consumed.*/, "", a); print a " in " b; exit }' <<<"$report")
+    directory=$({ bzip2 -dc "$1" || true; } | head -c 8 | od -An -tu8 | tr -d ' ')
+    printf '   %-8s peak heap %-7s largest part %s; directory %s bytes\n' "$2" "$peak" "$largest" "$directory"
+    rm -f "$out".*
+}
+
+echo "== peak heap of extract (heaptrack)"
+peak_heap "$work/payload1.bz2" "1x"
+"$tool" pack "$work/src1/manifest.txt" "$work/payload1b1.bz2" --block-size 1 >/dev/null
+peak_heap "$work/payload1b1.bz2" "1x, -1"
+if [ "$large" = 1 ]; then
+    rm -rf "$work/src1" "$work/out"
+    make_payload "$work/src10" 10
+    "$tool" pack "$work/src10/manifest.txt" "$work/payload10.bz2" >/dev/null
+    rm -rf "$work/src10"
+    echo "   10x payload: $(bzip2 -dc "$work/payload10.bz2" | wc -c) bytes decompressed"
+    peak_heap "$work/payload10.bz2" "10x"
+fi
+echo "   (\"-1\": the same payload packed with bzip2 blocks of 100 kB instead of 900 kB: the"
+echo "    decompressor's own tables, allocated once by libbzip2, shrink from about 3.5 MB)"

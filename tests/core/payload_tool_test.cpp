@@ -1,0 +1,205 @@
+// The maker's payload tool, run in-process: commands, exit codes, messages,
+// and the archive it makes of the fixture manifest, byte for byte.
+#include "install/bzip2_stream.h"
+#include "support/payload_maker.h"
+#include "support/temp_folder.h"
+#include "tools/payload_tool/payload_tool.h"
+#include "winsys/utf8_text.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct tool_run {
+    int exit_code;
+    std::string out, err;
+};
+
+tool_run run_tool(std::vector<std::wstring> const& arguments) {
+    std::ostringstream out, err;
+    int const code = run_payload_tool(arguments, out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::wstring fixture(std::wstring const& name) {
+    return kiv::utf8_to_wide(LUMENIX_TEST_FIXTURES) + L"/payload/" + name;
+}
+
+std::string read_bytes(std::wstring const& path) {
+    std::ifstream in(kiv::filesystem_path(path), std::ios_base::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void write_bytes(std::wstring const& path, std::string const& bytes) {
+    std::ofstream(kiv::filesystem_path(path), std::ios_base::binary) << bytes;
+}
+
+bool ends_with(std::string const& text, std::string const& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+TEST(payload_tool, usage_errors_exit_with_2) {
+    std::vector<std::vector<std::wstring>> const cases = {
+        {},
+        {L"unpack", L"x"},
+        {L"pack", L"manifest.txt"},
+        {L"list"},
+        {L"verify", L"a", L"b"},
+        {L"extract", L"archive.bz2"},
+        {L"extract", L"archive.bz2", L"--install-path"},
+        {L"extract", L"archive.bz2", L"--install-path", L"x", L"--colour", L"red"},
+        {L"pack", L"m", L"o", L"--block-size", L"0"},
+        {L"pack", L"m", L"o", L"--block-size", L"10"},
+    };
+    for (auto const& arguments : cases) {
+        tool_run const r = run_tool(arguments);
+        EXPECT_EQ(r.exit_code, 2) << r.err;
+        EXPECT_EQ(r.err.rfind("error: ", 0), 0u) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST(payload_tool, help) {
+    tool_run const r = run_tool({L"--help"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.rfind("usage: payload_tool", 0), 0u);
+    EXPECT_NE(r.out.find("extract ARCHIVE --install-path DIR"), std::string::npos);
+}
+
+TEST(payload_tool, packs_the_fixture_manifest_to_the_same_bytes) {
+    temp_folder folder;
+    std::wstring const output = folder / L"payload.bz2";
+    tool_run const r = run_tool({L"pack", fixture(L"manifest.txt"), output});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("packed 10 files", 0), 0u) << r.out;
+    std::string const made = read_bytes(output);
+    std::string const expected = read_bytes(fixture(L"fixture.bz2"));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(made == expected) << "the archive differs from tests/fixtures/payload/fixture.bz2";
+}
+
+TEST(payload_tool, lists_verifies_and_extracts) {
+    tool_run const listed = run_tool({L"list", fixture(L"fixture.bz2")});
+    ASSERT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_EQ(listed.out,
+              "0\t8\t382cd8fb\t<InstallPath>\\Lang\tLumenix.de.dll\n"
+              "0\t10\t1c93ef21\t<InstallPath>\\Lang\tLumenix.fr.dll\n"
+              "1\t39\ted8a7d08\t<InstallPath>\tLumenix.exe\n"
+              "2\t38\td6143364\t<InstallPath>\tUninstall.exe\n"
+              "3\t24\t728b6a0e\t<CommonData>\\Veltrand Works\\Lumenix 8\tsettings.xml\n"
+              "3\t0\t00000000\t<CommonData>\\Veltrand Works\\Lumenix 8\tempty.cfg\n"
+              "3\t8\t86437a2c\t<UserData>\\Veltrand Works\\Lumenix 8\tuser.xml\n"
+              "4\t19\tbf30c424\t<SamplePath>\tW\xC3\xBCrfel \xE2\x80\x93 Beispiel.lmx\n"
+              "4\t20000\t058e0531\t<CommonData>\\Veltrand Works\\Textures\\Lumenix\tnoise.bin\n"
+              "5\t29\t55dd3cac\t<Temporary>\tDSETUP.dll\n");
+
+    tool_run const verified = run_tool({L"verify", fixture(L"fixture.bz2")});
+    EXPECT_EQ(verified.exit_code, 0) << verified.err;
+
+    temp_folder folder;
+    tool_run const extracted =
+        run_tool({L"extract", fixture(L"fixture.bz2"), L"--install-path", folder / L"install", L"--sample-path",
+                  L"Lumenix Examples", L"--temporary-path", folder / L"work", L"--folders-root", folder / L"shell"});
+    ASSERT_EQ(extracted.exit_code, 0) << extracted.err;
+    EXPECT_TRUE(ends_with(extracted.out, "extracted 10 files, 21365 bytes from 21159 compressed bytes\n"))
+        << extracted.out;
+    EXPECT_EQ(read_bytes(folder / L"install\\Lumenix.exe"), read_bytes(fixture(L"files/Lumenix.exe")));
+    EXPECT_EQ(read_bytes(folder / L"shell\\CommonDesktop\\Lumenix Examples\\W\u00FCrfel \u2013 Beispiel.lmx"),
+              "an example project\n");
+    EXPECT_EQ(read_bytes(folder / L"shell\\CommonData\\Veltrand Works\\Textures\\Lumenix\\noise.bin"),
+              read_bytes(fixture(L"files/Textures/noise.bin")));
+    EXPECT_TRUE(fs::exists(kiv::filesystem_path(folder / L"shell\\CommonData\\Veltrand Works\\Lumenix 8\\empty.cfg")));
+    EXPECT_EQ(read_bytes(folder / L"work\\DSETUP.dll"), "setup engine (test stand-in)\n");
+}
+
+TEST(payload_tool, bad_archives_fail_with_their_codes) {
+    temp_folder folder;
+    std::string const good = read_bytes(fixture(L"fixture.bz2"));
+    std::string damaged = good;
+    damaged[damaged.size() - 2] ^= 0x10;
+    write_bytes(folder / L"damaged.bz2", damaged);
+    write_bytes(folder / L"truncated.bz2", good.substr(0, good.size() / 2));
+    write_bytes(folder / L"short_directory.bz2", bzip2_compress(std::string("\x40\0\0\0\0\0\0\0\0\0\0\0", 12)));
+    std::string decompressed = decompressed_payload({{L"a.txt", L"<InstallPath>", 0, "contents"}});
+    decompressed.back() ^= 1;
+    write_bytes(folder / L"bad_crc.bz2", bzip2_compress(decompressed));
+
+    struct row {
+        std::vector<std::wstring> arguments;
+        std::string code;
+    };
+    std::wstring const install = folder / L"install";
+    std::wstring const shell = folder / L"shell";
+    row const rows[] = {
+        {{L"verify", folder / L"damaged.bz2"}, "(compress:4)"},
+        {{L"verify", folder / L"truncated.bz2"}, "(compress:4)"},
+        {{L"extract", folder / L"truncated.bz2", L"--install-path", install, L"--folders-root", shell}, "(compress:6)"},
+        {{L"extract", folder / L"damaged.bz2", L"--install-path", install, L"--folders-root", shell}, "(compress:6)"},
+        {{L"extract", folder / L"bad_crc.bz2", L"--install-path", install, L"--folders-root", shell}, "(compress:3)"},
+        {{L"list", folder / L"short_directory.bz2"}, "(compress:7)"},
+        {{L"list", folder / L"truncated.bz2"}, ""},
+        {{L"verify", folder / L"missing.bz2"}, ""},
+        {{L"extract", folder / L"missing.bz2", L"--install-path", install, L"--folders-root", shell}, ""},
+    };
+    for (auto const& r : rows) {
+        tool_run const result = run_tool(r.arguments);
+        EXPECT_EQ(result.exit_code, 1) << result.err;
+        EXPECT_EQ(result.err.rfind("error: ", 0), 0u) << result.err;
+        EXPECT_TRUE(ends_with(result.err, r.code + "\n")) << result.err;
+    }
+    tool_run const crc = run_tool({L"extract", folder / L"bad_crc.bz2", L"--install-path", install, L"--folders-root", shell});
+    EXPECT_NE(crc.err.find("invalid checksum: "), std::string::npos) << crc.err;
+    tool_run const missing = run_tool({L"verify", folder / L"missing.bz2"});
+    EXPECT_NE(missing.err.find("missing.bz2"), std::string::npos) << missing.err;
+}
+
+TEST(payload_tool, manifest_mistakes_name_their_line) {
+    temp_folder folder;
+    write_bytes(folder / L"a.txt", "a");
+    struct row {
+        std::string manifest;
+        std::string message;
+    };
+    row const rows[] = {
+        {"a.txt\t<InstallPath>\tmain_program\na.txt\t<InstallPath>\tprogram\n", ":2: unknown kind 'program' (generic:22)"},
+        {"a.txt\t<InstallPath>\t6\n", ":1: unknown kind '6' (generic:22)"},
+        {"# comment\n\na.txt <InstallPath> 1\n", ":3: expected SOURCE, DESTINATION and KIND separated by tabs"},
+        {"a.txt\t<installpath>\\Lang\t0\n", ":1: unknown placeholder <installpath>"},
+        {"a.txt\t<InstallPath>Lang\t0\n", ":1: unknown placeholder <InstallPath>Lang"},
+        {"a.txt\t\t0\n", ":1: the destination folder is empty"},
+        {"dir/\t<InstallPath>\t0\n", ":1: the source names no file"},
+        {"\xFF\xFE\t<InstallPath>\t0\n", "the manifest is not UTF-8 text (generic:22)"},
+    };
+    for (auto const& r : rows) {
+        write_bytes(folder / L"manifest.txt", r.manifest);
+        tool_run const result = run_tool({L"pack", folder / L"manifest.txt", folder / L"out.bz2"});
+        EXPECT_EQ(result.exit_code, 1) << r.manifest;
+        EXPECT_EQ(result.err.rfind("error: ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(r.message), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(kiv::filesystem_path(folder / L"out.bz2")));
+    }
+
+    // A missing source file: the system's error, with its path; no archive is left.
+    write_bytes(folder / L"manifest.txt", "a.txt\t<InstallPath>\t1\nmissing.dll\t<InstallPath>\\Lang\t0\r\n");
+    tool_run const missing = run_tool({L"pack", folder / L"manifest.txt", folder / L"out.bz2"});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_NE(missing.err.find("missing.dll ("), std::string::npos) << missing.err;
+    EXPECT_FALSE(fs::exists(kiv::filesystem_path(folder / L"out.bz2")));
+
+    // Comments, blank lines, CR LF, a byte-order mark, kinds by number and name.
+    write_bytes(folder / L"manifest.txt", "\xEF\xBB\xBF# files\r\n\r\na.txt\t<InstallPath>\t1\r\na.txt\tC:\\Tools\tsample\r\n");
+    tool_run const good = run_tool({L"pack", folder / L"manifest.txt", folder / L"out.bz2", L"--block-size", L"1"});
+    ASSERT_EQ(good.exit_code, 0) << good.err;
+    tool_run const listed = run_tool({L"list", folder / L"out.bz2"});
+    EXPECT_EQ(listed.out, "1\t1\te8b7be43\t<InstallPath>\ta.txt\n4\t1\te8b7be43\tC:\\Tools\ta.txt\n");
+}

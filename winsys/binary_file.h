@@ -1,0 +1,61 @@
+// Plain binary files, written and read in blocks, for the payload reader.
+// Failures throw std::filesystem::filesystem_error carrying the path and the
+// system's own error (a Windows error number, or errno without Windows).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace kiv {
+
+namespace detail {
+// An open file of this machine with its path, closed at the end of its life.
+class open_file {
+public:
+    enum class mode { read, write };
+    open_file(std::wstring const& path, mode how);
+    ~open_file();
+    open_file(open_file const&) = delete;
+    open_file& operator=(open_file const&) = delete;
+
+    // Closes the file now and reports a failed close.
+    void close();
+
+    std::wstring path;
+#ifdef _WIN32
+    void* handle;
+#else
+    int descriptor;
+#endif
+};
+}  // namespace detail
+
+// Creates a file or truncates an existing one. While it is open other
+// processes may read the file but not write it.
+class file_writer {
+public:
+    explicit file_writer(std::wstring const& path) : file_(path, detail::open_file::mode::write) {}
+
+    void write(void const* data, std::size_t size);
+    // Closes the file and reports a failed close; without this call the file
+    // is closed silently.
+    void close() { file_.close(); }
+
+private:
+    detail::open_file file_;
+};
+
+// Reads an existing file from its start; other processes may read and write it
+// meanwhile.
+class file_reader {
+public:
+    explicit file_reader(std::wstring const& path) : file_(path, detail::open_file::mode::read) {}
+
+    // Up to `size` bytes into `buffer`; 0 at the end of the file.
+    std::size_t read(void* buffer, std::size_t size);
+
+private:
+    detail::open_file file_;
+};
+
+}  // namespace kiv
