@@ -1,5 +1,6 @@
 #include "winsys/binary_file.h"
 
+#include "winsys/file_system.h"
 #include "winsys/utf8_text.h"
 
 #include <fcntl.h>
@@ -15,7 +16,7 @@ namespace {
 
 [[noreturn]] void throw_errno(char const* what, std::wstring const& path) {
     std::error_code const error(errno, std::generic_category());
-    throw std::filesystem::filesystem_error(what, filesystem_path(path), error);
+    throw std::filesystem::filesystem_error(what, native_path(path), error);
 }
 
 int open_descriptor(std::wstring const& path, detail::open_file::mode how) {

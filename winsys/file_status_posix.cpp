@@ -1,5 +1,6 @@
 #include "winsys/file_status.h"
 
+#include "winsys/file_system.h"
 #include "winsys/utf8_text.h"
 
 #include <sys/stat.h>
@@ -35,7 +36,7 @@ void clear_read_only(std::wstring const& path) noexcept {
 
 void create_folder_tree(std::wstring const& path) {
     std::vector<std::filesystem::path> missing;
-    std::filesystem::path folder = filesystem_path(path);
+    std::filesystem::path folder = native_path(path);
     if (!folder.has_filename()) folder = folder.parent_path();
     struct stat info {};
     while (!folder.empty() && ::stat(folder.c_str(), &info) != 0) {

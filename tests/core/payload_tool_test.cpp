@@ -4,6 +4,7 @@
 #include "support/payload_maker.h"
 #include "support/temp_folder.h"
 #include "tools/payload_tool/payload_tool.h"
+#include "winsys/file_system.h"
 #include "winsys/utf8_text.h"
 
 #include <gtest/gtest.h>
@@ -32,14 +33,14 @@ std::wstring fixture(std::wstring const& name) {
 }
 
 std::string read_bytes(std::wstring const& path) {
-    std::ifstream in(kiv::filesystem_path(path), std::ios_base::binary);
+    std::ifstream in(kiv::native_path(path), std::ios_base::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
 }
 
 void write_bytes(std::wstring const& path, std::string const& bytes) {
-    std::ofstream(kiv::filesystem_path(path), std::ios_base::binary) << bytes;
+    std::ofstream(kiv::native_path(path), std::ios_base::binary) << bytes;
 }
 
 bool ends_with(std::string const& text, std::string const& end) {
@@ -118,7 +119,7 @@ TEST(payload_tool, lists_verifies_and_extracts) {
               "an example project\n");
     EXPECT_EQ(read_bytes(folder / L"shell\\CommonData\\Veltrand Works\\Textures\\Lumenix\\noise.bin"),
               read_bytes(fixture(L"files/Textures/noise.bin")));
-    EXPECT_TRUE(fs::exists(kiv::filesystem_path(folder / L"shell\\CommonData\\Veltrand Works\\Lumenix 8\\empty.cfg")));
+    EXPECT_TRUE(fs::exists(kiv::native_path(folder / L"shell\\CommonData\\Veltrand Works\\Lumenix 8\\empty.cfg")));
     EXPECT_EQ(read_bytes(folder / L"work\\DSETUP.dll"), "setup engine (test stand-in)\n");
 }
 
@@ -186,7 +187,7 @@ TEST(payload_tool, manifest_mistakes_name_their_line) {
         EXPECT_EQ(result.exit_code, 1) << r.manifest;
         EXPECT_EQ(result.err.rfind("error: ", 0), 0u) << result.err;
         EXPECT_NE(result.err.find(r.message), std::string::npos) << result.err;
-        EXPECT_FALSE(fs::exists(kiv::filesystem_path(folder / L"out.bz2")));
+        EXPECT_FALSE(fs::exists(kiv::native_path(folder / L"out.bz2")));
     }
 
     // A missing source file: the system's error, with its path; no archive is left.
@@ -194,7 +195,7 @@ TEST(payload_tool, manifest_mistakes_name_their_line) {
     tool_run const missing = run_tool({L"pack", folder / L"manifest.txt", folder / L"out.bz2"});
     EXPECT_EQ(missing.exit_code, 1);
     EXPECT_NE(missing.err.find("missing.dll ("), std::string::npos) << missing.err;
-    EXPECT_FALSE(fs::exists(kiv::filesystem_path(folder / L"out.bz2")));
+    EXPECT_FALSE(fs::exists(kiv::native_path(folder / L"out.bz2")));
 
     // Comments, blank lines, CR LF, a byte-order mark, kinds by number and name.
     write_bytes(folder / L"manifest.txt", "\xEF\xBB\xBF# files\r\n\r\na.txt\t<InstallPath>\t1\r\na.txt\tC:\\Tools\tsample\r\n");

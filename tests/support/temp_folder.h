@@ -1,6 +1,7 @@
 // A new, empty folder for one test, removed with everything in it afterwards.
 #pragma once
 
+#include "winsys/file_system.h"
 #include "winsys/utf8_text.h"
 
 #include <atomic>
@@ -36,7 +37,7 @@ public:
     std::wstring operator/(std::wstring relative) const {
         for (auto& c : relative)
             if (c == L'\\' || c == L'/') c = std::filesystem::path::preferred_separator;
-        return kiv::wide_path(path_ / kiv::filesystem_path(relative));
+        return kiv::wide_path(path_ / kiv::native_path(relative));
     }
 
 private:
