@@ -8,7 +8,7 @@
 set -u
 here=$(dirname "$(readlink -f "$0")")
 source "$here/wine-env.sh"
-limit=${LUMENIX_WINE_TIMEOUT:-120}
+limit=${LUMENIX_WINE_TIMEOUT:-400}
 
 fresh=
 if [ -n "${LUMENIX_FRESH_PREFIX:-}" ] || [ -z "${WINEPREFIX:-}" ]; then
