@@ -173,7 +173,8 @@ fi
 peak_heap() {  # archive label
     local out=$work/heap-${2//[^a-z0-9]/_}
     rm -rf "$work/hout"
-    heaptrack -o "$out" "$tool" $(extract_args "$1" "$work/hout") >/dev/null 2>&1
+    # From the work folder, so that no profile can land in the source tree.
+    (cd "$work" && heaptrack -o "$out" "$tool" $(extract_args "$1" "$work/hout") >/dev/null 2>&1)
     local report peak largest directory
     report=$(heaptrack_print -f "$out".* 2>/dev/null)
     peak=$(sed -n 's/^peak heap memory consumption: *//p' <<<"$report")
