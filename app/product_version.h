@@ -12,3 +12,6 @@
 #define LUMENIX_APPLICATION_ID "Lumenix8"
 #define LUMENIX_COPYRIGHT "Copyright \xA9 2026 Veltrand Works"
 #define LUMENIX_VERSION_TEXT "8.2.3.0"
+// The maker's contact details, shown in the list of installed programs.
+#define LUMENIX_MAKER_WEB_ADDRESS "https://www.veltrand-works.example/"
+#define LUMENIX_SUPPORT_TELEPHONE "+33 1 99 00 41 27"

@@ -1,5 +1,10 @@
 #include "app/session.h"
 
+#include "app/application_id.h"
+#include "app/shared_objects.h"
+
+install_session::install_session() : setup_mutex(setup_mutex_name(application_id()), false, true) {}
+
 std::int32_t install_session::installed_state_and_text(std::wstring* text_out) const {
     if (text_out && (installed_state == newer_installed || installed_state == older_installed))
         *text_out = installed_version_text;

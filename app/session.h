@@ -3,6 +3,9 @@
 // installation run. Every part of the program reaches it through get_session().
 #pragma once
 
+#include "records/uninstall_log.h"
+#include "winsys/named_objects.h"
+
 #include <cstdint>
 #include <string>
 
@@ -16,13 +19,18 @@ enum installed_states : std::int32_t {
 
 class install_session {
 public:
-    install_session() = default;
+    // Creates the setup mutex (not owned yet); every other member starts at
+    // its default.
+    install_session();
     install_session(install_session const&) = delete;
     install_session& operator=(install_session const&) = delete;
 
     // The value of installed_state; for a newer or an older installed product
     // also copies its version text into *text_out when it is given.
     std::int32_t installed_state_and_text(std::wstring* text_out) const;
+
+    // The setup mutex of the product; owned once the start-up has taken it.
+    kiv::named_mutex setup_mutex;
 
     // Plain members: the pages and the installation procedure read and write
     // them directly.
@@ -32,6 +40,9 @@ public:
     bool start_menu_shortcut = true;
     bool desktop_shortcut = true;
     bool advanced_mode = false;
+    // The previous installation's log as read at start, and the records of
+    // this run.
+    kiv::uninstall_log uninstall_log;
     bool installation_done = false;
     std::uint64_t installed_version = 0;
     std::int32_t installed_state = not_installed;

@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include "app/application_id.h"
+#include "app/shared_objects.h"
+#include "ui/error_text.h"
 #include "winsys/wine.h"
 
 #include <commctrl.h>
@@ -59,11 +61,14 @@ bool common_controls_usable() {
 }
 
 BOOL CALLBACK window_library_once(INIT_ONCE*, void*, void**) {
+    set_error_code_translator(exception_error_code);
     if (!common_controls_usable()) return FALSE;
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                   ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_LINK_CLASS};
     InitCommonControlsEx(&controls);
     application_id();
+    // This process now counts as a running process of the product.
+    product_instance_counter();
     return TRUE;
 }
 

@@ -1,5 +1,6 @@
 // The program's entry point: start-up, then the wizard.
 #include "app/session.h"
+#include "ui/window_helpers.h"
 
 #include <windows.h>
 
@@ -25,6 +26,7 @@ private:
 int win_main(HINSTANCE, HINSTANCE, wchar_t*, int) {
     icon_holder app_icon(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(128),
                                                        IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR)));
+    set_app_icon(app_icon.get());
     get_session();
     init_session();
     // The exit code is 0 in every case: a refused start, a cancelled wizard

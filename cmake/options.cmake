@@ -13,14 +13,20 @@ if(WIN32)
   target_include_directories(lumenix_options SYSTEM INTERFACE
     ${LUMENIX_DEPS}/boost-include ${LUMENIX_DEPS}/mingw-i686/include)
   target_link_directories(lumenix_options INTERFACE ${LUMENIX_DEPS}/mingw-i686/lib)
+  # bcrypt: the system random source of Boost.Uuid's generator.
   target_link_libraries(lumenix_options INTERFACE version comctl32 shlwapi shell32 ole32 uuid
-    advapi32 user32 gdi32)
+    advapi32 user32 gdi32 bcrypt)
 else()
   option(LUMENIX_SANITIZE "build the native tree with AddressSanitizer and UBSan" ON)
   if(LUMENIX_SANITIZE)
     target_compile_options(lumenix_options INTERFACE
       -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(lumenix_options INTERFACE -fsanitize=address,undefined)
+  endif()
+  # The libFuzzer targets (scripts/fuzz.sh builds them with clang in build/fuzz).
+  option(LUMENIX_FUZZ "build the fuzz targets of the native tree (clang only)" OFF)
+  if(LUMENIX_FUZZ)
+    target_compile_options(lumenix_options INTERFACE -fsanitize=fuzzer-no-link)
   endif()
 endif()
 

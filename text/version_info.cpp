@@ -1,6 +1,7 @@
 #include "text/version_info.h"
 
 #include "text/version_label.h"
+#include "winsys/language.h"
 
 #include <cwchar>
 
@@ -82,9 +83,7 @@ std::wstring version_info::string_value(std::wstring_view name) const {
 }
 
 std::wstring version_info::display_label() const {
-    // The installer's current language; until the language layer chooses one,
-    // the thread's locale stands for it.
-    return display_label(GetThreadLocale());
+    return display_label(language_state().lcid);
 }
 
 std::wstring version_info::display_label(LCID lcid) const {

@@ -3,12 +3,18 @@
 
 The application icon: a deep-blue rounded square with a bright lens whose
 rays fan out to the upper right, the "lumen" of the product's name.
+The flag icons of the language list (tools/flags.py): flag_<name>.ico, each
+with a 16 x 12 image and an 18 x 12 one, the size of the start page's image
+list, so that a list that reloads the icon at its own size gets a flag drawn
+for it instead of a stretched one.
 Run it again after changing a drawing: python3 tools/draw_icons.py resources/icons
 """
 import math
 import struct
 import sys
 from pathlib import Path
+
+import flags
 
 SUPERSAMPLE = 4
 
@@ -100,6 +106,8 @@ def main():
     out = Path(sys.argv[1] if len(sys.argv) > 1 else 'resources/icons')
     out.mkdir(parents=True, exist_ok=True)
     write_ico(out / 'app.ico', [render(app_pixel, s) for s in (16, 24, 32, 48, 64)])
+    for _, name, draw in flags.FLAGS:
+        write_ico(out / f'flag_{name}.ico', [draw(w, 12).framed() for w in (16, 18)])
 
 
 if __name__ == '__main__':

@@ -1,7 +1,12 @@
 // The installer session's defaults and its installed-state accessor.
 #include "app/session.h"
 
+#include "app/application_id.h"
+#include "app/shared_objects.h"
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 TEST(install_session, defaults_without_an_earlier_installation) {
     install_session session;
@@ -11,10 +16,26 @@ TEST(install_session, defaults_without_an_earlier_installation) {
     EXPECT_TRUE(session.start_menu_shortcut);
     EXPECT_TRUE(session.desktop_shortcut);
     EXPECT_FALSE(session.advanced_mode);
+    EXPECT_TRUE(session.uninstall_log.old_records().empty());
+    EXPECT_TRUE(session.uninstall_log.new_records().empty());
+    EXPECT_TRUE(session.uninstall_log.desktop_shortcut_chosen());
+    EXPECT_FALSE(session.uninstall_log.pending());
     EXPECT_FALSE(session.installation_done);
     EXPECT_EQ(session.installed_version, 0u);
     EXPECT_EQ(session.installed_state, not_installed);
     EXPECT_TRUE(session.installed_version_text.empty());
+    EXPECT_NE(session.setup_mutex.handle(), nullptr);
+    EXPECT_FALSE(session.setup_mutex.owned());
+}
+
+TEST(install_session, the_setup_mutex_is_named_after_the_application_id) {
+    install_session session;
+    ASSERT_TRUE(session.setup_mutex.try_lock());
+    kiv::named_mutex same_name(setup_mutex_name(application_id()), false, true);
+    bool taken_elsewhere = true;
+    std::thread([&] { taken_elsewhere = same_name.try_lock(); }).join();
+    EXPECT_FALSE(taken_elsewhere);
+    session.setup_mutex.release();
 }
 
 TEST(install_session, get_session_is_one_object) {

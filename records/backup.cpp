@@ -1,0 +1,71 @@
+#include "records/backup.h"
+
+#include "winsys/file_system.h"
+
+#include <boost/uuid/random_generator.hpp>
+#include <boost/uuid/uuid_io.hpp>
+
+#include <cwchar>
+#include <filesystem>
+#include <iterator>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace kiv {
+
+namespace {
+
+std::mt19937& name_generator() {
+    static std::mt19937 generator{std::random_device{}()};
+    return generator;
+}
+
+std::wstring joined(std::wstring const& folder, std::wstring const& name) {
+    return wide_path(native_path(folder) / native_path(name));
+}
+
+}  // namespace
+
+wchar_t random_hex_digit() { return L"0123456789abcdef"[name_generator()() >> 28]; }
+
+std::wstring make_temp_path(std::wstring_view pattern) {
+    std::error_code ec;
+    const std::wstring folder = temp_folder(ec);
+    if (ec) throw fs::filesystem_error("temp_directory_path", ec);
+    for (;;) {
+        std::wstring name(pattern);
+        for (auto& c : name)
+            if (c == L'%') c = random_hex_digit();
+        std::wstring path = joined(folder, name);
+        // A dangling link counts as taken: nothing is ever written through it.
+        auto status = fs::symlink_status(native_path(path), ec);
+        if (status.type() == fs::file_type::not_found) return path;
+        if (ec) return path;  // cannot be told; the copy or move will find out
+        if (pattern.find(L'%') == std::wstring_view::npos) return path;  // nothing to draw again
+    }
+}
+
+std::wstring make_backup(std::wstring const& source, bool copy) {
+    std::wstring name = make_temp_path(L"kiv-%%%%%.tmp");
+    if (source.empty()) return name;
+    const bool made = copy ? copy_new_file(source, name) : move_file(source, name);
+    return made ? name : std::wstring();
+}
+
+bool make_working_folder_name(std::wstring& work_folder, std::wstring& error_text) {
+    std::error_code ec;
+    const std::wstring folder = temp_folder(ec);
+    if (ec) {
+        wchar_t text[40];
+        std::swprintf(text, std::size(text), L"%08x (temp_directory_path)",
+                      static_cast<unsigned>(ec.value()));
+        error_text = text;
+        return false;
+    }
+    boost::uuids::random_generator generate;
+    work_folder = joined(folder, L"veltrand_{" + boost::uuids::to_wstring(generate()) + L"}");
+    return true;
+}
+
+}  // namespace kiv

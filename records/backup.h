@@ -1,0 +1,33 @@
+// Temporary names of an installation run: the backups that keep replaced
+// files until the run has succeeded or been rolled back, and the working
+// folder.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kiv {
+
+// One random hexadecimal digit, lower case, from the process's name generator.
+wchar_t random_hex_digit();
+
+// `pattern` with every "%" replaced by a random hexadecimal digit, joined to
+// the temporary folder; drawn again while something of that name exists (a
+// pattern without "%" gives its one name, taken or not).
+// Throws the std::filesystem::filesystem_error "temp_directory_path" when
+// there is no temporary folder.
+std::wstring make_temp_path(std::wstring_view pattern);
+
+// Sets `source` aside under a fresh name "kiv-%%%%%.tmp" of the temporary
+// folder, by a copy or by a move, and returns that name; empty when the copy
+// or the move failed. With an empty `source` it only names a backup for the
+// caller to fill.
+std::wstring make_backup(std::wstring const& source, bool copy);
+
+// Names the working folder of an installation run, "veltrand_{<uuid>}" in the
+// temporary folder, into `work_folder`. Without a temporary folder the result
+// is false and `error_text` is the error number in eight hexadecimal digits
+// followed by " (temp_directory_path)".
+bool make_working_folder_name(std::wstring& work_folder, std::wstring& error_text);
+
+}  // namespace kiv

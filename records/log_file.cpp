@@ -1,0 +1,134 @@
+// Reading and writing "Uninstall.ulog", and the merge of the previous
+// installation's records into this one's.
+#include "records/uninstall_log.h"
+
+#include "app/product.h"
+#include "records/log_format.h"
+#include "records/same_path.h"
+#include "text/txtf_stream.h"
+#include "winsys/file_system.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <memory>
+
+namespace kiv {
+
+namespace {
+
+bool is_folder(std::wstring const& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(native_path(path), ec);
+}
+
+bool compares_paths(record_type type) {
+    return type == record_type::created_folder || type == record_type::installed_file;
+}
+
+// A record with the facts about its path, found once for the whole merge.
+struct merge_entry {
+    log_record const* record;
+    std::unique_ptr<path_facts> facts;
+
+    explicit merge_entry(log_record const& r)
+        : record(&r), facts(compares_paths(r.type) ? std::make_unique<path_facts>(r.payload) : nullptr) {}
+
+    bool matches(merge_entry const& other) const {
+        return record->type == other.record->type && (!facts || same_path(*facts, *other.facts));
+    }
+};
+
+}  // namespace
+
+void uninstall_log::merge() {
+    // Walking the old records from the last, each one that matches none of
+    // the records kept so far goes to the front: the old records that this
+    // installation did not repeat, in their order, then the new ones.
+    std::vector<merge_entry> kept;
+    kept.reserve(old_records_.size() + new_records_.size());
+    for (auto const& r : new_records_) kept.emplace_back(r);
+    const std::size_t new_count = kept.size();
+    for (auto old = old_records_.rbegin(); old != old_records_.rend(); ++old) {
+        merge_entry entry(*old);
+        if (std::none_of(kept.begin(), kept.end(), [&](merge_entry const& k) { return entry.matches(k); }))
+            kept.push_back(std::move(entry));
+    }
+    std::vector<log_record> merged;
+    merged.reserve(kept.size());
+    for (std::size_t i = kept.size(); i > new_count; --i) merged.push_back(*kept[i - 1].record);
+    for (auto& r : new_records_) merged.push_back(std::move(r));
+    new_records_ = std::move(merged);
+    old_records_.clear();
+}
+
+bool uninstall_log::write(std::wstring const& path, std::wstring const& install_folder,
+                          std::wstring const& shortcut_folder) {
+    try {
+        merge();
+    } catch (std::exception const&) {
+        delete_backups();
+        return false;
+    }
+    set_file_attributes(path, attribute_normal);  // an earlier log is read-only
+    bool written = false;
+    try {
+        txtf::wofstream out(native_path(path), txtf::utf16);
+        out.exceptions(std::ios_base::failbit | std::ios_base::badbit);
+        for (auto const& line : log_format::header_lines(product_full_name(), previous_identity_,
+                                                         install_folder, shortcut_folder))
+            out << line << L'\n';
+        for (std::size_t i = 0; i < new_records_.size(); ++i)
+            out << log_format::record_line(i, new_records_[i]) << L'\n';
+        out.close();
+        set_file_attributes(path, attribute_read_only | attribute_archive | attribute_not_content_indexed);
+        written = true;
+    } catch (std::exception const&) {
+        // What was written stays; the caller reports the failure.
+    }
+    delete_backups();
+    return written;
+}
+
+void uninstall_log::read(std::wstring const& path) {
+    install_folder_.clear();
+    shortcut_folder_.clear();
+    desktop_shortcut_chosen_ = true;
+    old_records_.clear();
+    previous_identity_.clear();
+    if (path.empty()) return;
+    try {
+        txtf::wifstream in(native_path(path), txtf::auto_detect);
+        in.exceptions(std::ios_base::badbit);
+        const log_format::white_space blank{std::locale()};
+        log_format::header_fields header;
+        std::size_t counter = 0;
+        std::wstring line;
+        while (std::getline(in, line)) {
+            if (line.empty()) continue;
+            auto text = blank.trim_back(line);
+            if (text.starts_with(L"//")) {
+                text.remove_prefix(std::min(text.find_first_not_of(L'/'), text.size()));
+                text = blank.trim_front(text);
+                if (!log_format::read_comment_line(counter, text, header, blank)) return;
+                if (counter == 2) previous_identity_ = header.previous_identity;
+                if (counter == 3 && is_folder(header.install_folder)) install_folder_ = header.install_folder;
+                if (counter == 4 && is_folder(header.shortcut_folder)) shortcut_folder_ = header.shortcut_folder;
+            } else {
+                if (header.version != log_format::version) return;
+                auto record = log_format::parse_record_line(text, blank);
+                if (!record) return;
+                old_records_.push_back(std::move(*record));
+            }
+            ++counter;
+        }
+        if (!in.eof() || !in.rdbuf()->close()) return;
+        desktop_shortcut_chosen_ =
+            std::any_of(old_records_.begin(), old_records_.end(),
+                        [](log_record const& r) { return r.type == record_type::desktop_link; });
+    } catch (std::exception const&) {
+        // A log that cannot be read is no log: what was read so far stays.
+    }
+}
+
+}  // namespace kiv

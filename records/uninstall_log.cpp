@@ -1,0 +1,90 @@
+#include "records/uninstall_log.h"
+
+#include "records/backup.h"
+#include "winsys/file_system.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace kiv {
+
+namespace {
+
+bool exists(std::wstring const& path) {
+    std::error_code ec;
+    return !path.empty() && fs::exists(fs::symlink_status(native_path(path), ec));
+}
+
+}  // namespace
+
+bool uninstall_log::create_folders(std::wstring const& path) {
+    fs::path folder = native_path(path);
+    if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
+    std::error_code ec;
+    auto status = fs::status(folder, ec);
+    if (fs::exists(status)) return fs::is_directory(status);
+    auto parent = folder.parent_path();
+    if (!parent.empty() && parent != folder && parent != folder.root_path() &&
+        !create_folders(wide_path(parent)))
+        return false;
+    fs::create_directory(folder, ec);  // a failure shows in the check below
+    if (!fs::is_directory(folder, ec)) return false;
+    new_records_.push_back({record_type::created_folder, wide_path(folder), {}, true, no_detail});
+    return true;
+}
+
+void uninstall_log::reserve_record() { new_records_.reserve(new_records_.size() + 1); }
+
+void uninstall_log::add(log_record record) {
+    new_records_.push_back(std::move(record));  // after reserve_record, cannot throw
+    pending_ = true;
+}
+
+bool uninstall_log::add_file(std::wstring const& path, std::uint8_t kind, bool copy_backup) {
+    create_folders(wide_path(native_path(path).parent_path()));
+    log_record record{record_type::installed_file, path, {}, false, kind};
+    reserve_record();
+    if (exists(path)) {
+        record.backup = make_backup(path, copy_backup);
+        record.unsaved_original = record.backup.empty();
+    }
+    const bool saved = !record.unsaved_original;
+    add(std::move(record));
+    return saved;
+}
+
+void uninstall_log::add_shortcut(bool on_desktop, std::wstring const& folder) {
+    create_folders(folder);
+    const auto type = on_desktop ? record_type::desktop_link : record_type::program_link;
+    log_record record{type, {}, {}, false, no_detail};
+    reserve_record();
+    auto old = std::find_if(old_records_.begin(), old_records_.end(),
+                            [type](log_record const& r) { return r.type == type; });
+    if (old != old_records_.end() && exists(old->payload))
+        record.backup = make_backup(old->payload, false);
+    add(std::move(record));
+}
+
+void uninstall_log::add_uninstall_key() {
+    add({record_type::uninstall_key, {}, {}, false, no_detail});
+}
+
+void uninstall_log::add_class_registration() {
+    add({record_type::class_registration, {}, {}, false, no_detail});
+}
+
+void uninstall_log::add_directx_update() {
+    add({record_type::directx_update, {}, {}, false, no_detail});
+}
+
+void uninstall_log::complete_last(bool ok, std::wstring const& text) {
+    if (!pending_) return;
+    pending_ = false;
+    log_record& last = new_records_.back();
+    last.done = ok;
+    if (!text.empty()) last.payload = text;
+}
+
+}  // namespace kiv

@@ -1,0 +1,99 @@
+// The record of every change that an installation makes to the machine. It
+// is kept while the installation runs, written at the end as the text file
+// that the product's uninstaller reads ("Uninstall.ulog"), and read back from
+// the previous installation so that an update's log still covers everything
+// earlier installations put on the machine.
+//
+// Every change is announced before it is made (add_...) and completed after
+// it (complete_last); a failed installation is undone from these records in
+// reverse order (rollback), and a successful one deletes their backups once
+// the file is written.
+#pragma once
+
+#include "records/log_record.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kiv {
+
+class uninstall_log {
+public:
+    uninstall_log() = default;
+    uninstall_log(uninstall_log const&) = delete;
+    uninstall_log& operator=(uninstall_log const&) = delete;
+
+    // Reads the log of a previous installation: its folders, whether it made
+    // a desktop shortcut, its records and its product identity. An empty path
+    // only resets these. Never fails: a fault in the file ends the reading,
+    // and what was read before it stays.
+    void read(std::wstring const& path);
+
+    // Creates `path` and its missing parents, recording each folder actually
+    // created, parents first. True when `path` is a folder afterwards.
+    bool create_folders(std::wstring const& path);
+
+    // Records a file about to be installed at `path` (`kind`: its payload
+    // kind), after creating its folder. A file already there is set aside
+    // first: copied when `copy_backup`, else moved. False when such a file
+    // could not be set aside: the record then has no backup, and a rollback
+    // leaves that path alone.
+    bool add_file(std::wstring const& path, std::uint8_t kind, bool copy_backup);
+
+    // Records a shortcut about to be created in `folder` (on the desktop or
+    // in the Start menu), after creating the folder. The shortcut of the same
+    // kind that the previous installation made is moved aside, if it exists.
+    void add_shortcut(bool on_desktop, std::wstring const& folder);
+
+    // Records the product's Uninstall registry key.
+    void add_uninstall_key();
+    void add_class_registration();
+    void add_directx_update();
+
+    // Completes the last added record, once: done = `ok`, and a non-empty
+    // `text` becomes its payload (the path of a created shortcut).
+    void complete_last(bool ok, std::wstring const& text);
+
+    // Merges the previous installation's records into this one's and writes
+    // the file at `path`, read-only. The backups are deleted in any case.
+    // False when the file could not be written.
+    bool write(std::wstring const& path, std::wstring const& install_folder,
+               std::wstring const& shortcut_folder);
+
+    // Undoes this installation's changes, last first, putting backups back.
+    // Throws the std::filesystem::filesystem_error "remove" when something it
+    // created cannot be removed (a folder that someone else filled, a file in
+    // use): the records not yet undone stay, with their backups.
+    void rollback();
+
+    // Deletes the backups of all records (errors ignored).
+    void delete_backups();
+
+    std::wstring const& install_folder() const { return install_folder_; }
+    std::wstring const& shortcut_folder() const { return shortcut_folder_; }
+    bool desktop_shortcut_chosen() const { return desktop_shortcut_chosen_; }
+    std::vector<log_record> const& old_records() const { return old_records_; }
+    std::vector<log_record> const& new_records() const { return new_records_; }
+    bool pending() const { return pending_; }
+    std::wstring const& previous_identity() const { return previous_identity_; }
+
+private:
+    // A record that has a backup is appended only once the backup is made,
+    // into room reserved before: a backup never exists without its record,
+    // and a backup that throws leaves no record of a change never made.
+    void reserve_record();
+    // Appends a record that waits for complete_last.
+    void add(log_record record);
+    void merge();
+
+    std::wstring install_folder_;
+    std::wstring shortcut_folder_;
+    bool desktop_shortcut_chosen_ = true;
+    std::vector<log_record> old_records_;
+    std::vector<log_record> new_records_;
+    bool pending_ = false;
+    std::wstring previous_identity_;
+};
+
+}  // namespace kiv

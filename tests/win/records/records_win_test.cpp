@@ -1,0 +1,175 @@
+// The installation records against the Win32 file system: attributes of the
+// written log, files that Windows will not delete, names that differ only in
+// case, the temporary folder, and the ANSI conversion facet.
+#include "records/backup.h"
+#include "records/same_path.h"
+#include "records/uninstall_log.h"
+#include "support/records_fixture.h"
+#include "text/narrow.h"
+#include "text/w2a_codecvt.h"
+#include "winsys/file_system.h"
+#include "winsys/wine.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+using kiv::uninstall_log;
+
+namespace {
+
+DWORD attributes(std::wstring const& path) { return GetFileAttributesW(path.c_str()); }
+
+// Read-only, archive and not-content-indexed; Wine keeps no not-content-indexed bit.
+DWORD log_attributes() { return kiv::running_on_wine() ? 0x21 : 0x2021; }
+
+// A file handle opened for the test, closed at its end.
+struct open_file {
+    HANDLE h;
+    open_file(std::wstring const& path, DWORD share)
+        : h(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+    ~open_file() {
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+};
+
+}  // namespace
+
+TEST(records_win, the_log_is_read_only_archive_and_not_indexed) {
+    records_fixture f;
+    auto path = f.folder / L"Uninstall.ulog";
+    ASSERT_TRUE(f.log.write(path, L"C:\\Apps\\Lumenix 8", L"C:\\Menu"));
+    EXPECT_EQ(attributes(path), log_attributes());
+    // An earlier log is read-only: writing over it clears that first.
+    f.log.add_directx_update();
+    ASSERT_TRUE(f.log.write(path, L"C:\\Apps\\Lumenix 8", L"C:\\Menu"));
+    EXPECT_EQ(attributes(path), log_attributes());
+    uninstall_log again;
+    again.read(path);
+    EXPECT_EQ(again.old_records().size(), 1u);
+}
+
+TEST(records_win, a_read_only_file_stops_the_rollback_and_keeps_its_backup) {
+    records_fixture f;
+    auto file = f.folder / L"Lumenix.exe";
+    write_bytes(file, "8.1a");
+    f.log.add_file(file, 0, false);
+    auto backup = f.log.new_records()[0].backup;
+    write_bytes(file, "8.2c");
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+    try {
+        f.log.rollback();
+        FAIL() << "a read-only file was deleted";
+    } catch (std::filesystem::filesystem_error const& e) {
+        EXPECT_NE(std::string(e.what()).find("remove"), std::string::npos) << e.what();
+        EXPECT_EQ(e.code().value(), ERROR_ACCESS_DENIED);
+    }
+    EXPECT_EQ(read_bytes(backup), "8.1a");
+    ASSERT_EQ(f.log.new_records().size(), 1u);
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    f.log.rollback();
+    EXPECT_EQ(read_bytes(file), "8.1a");
+}
+
+TEST(records_win, a_file_in_use_stops_the_rollback) {
+    records_fixture f;
+    auto file = f.folder / L"Lumenix.exe";
+    f.log.add_file(file, 0, false);
+    write_bytes(file, "8.2c");
+    f.log.complete_last(true, L"");
+    {
+        open_file busy(file, FILE_SHARE_READ);  // no sharing of deletion
+        ASSERT_NE(busy.h, INVALID_HANDLE_VALUE);
+        EXPECT_THROW(f.log.rollback(), std::filesystem::filesystem_error);
+        EXPECT_TRUE(exists(file));
+    }
+    f.log.rollback();
+    EXPECT_FALSE(exists(file));
+}
+
+TEST(records_win, names_that_differ_in_case_are_one_file) {
+    records_fixture f;
+    CreateDirectoryW((f.folder / L"Apps").c_str(), nullptr);
+    write_bytes(f.folder / L"Apps\\Data.BIN", "x");
+    EXPECT_TRUE(kiv::same_path(f.folder / L"APPS\\data.bin", f.folder / L"apps/DATA.bin"));
+    EXPECT_FALSE(kiv::equal_as_paths(f.folder / L"APPS\\data.bin", f.folder / L"apps/DATA.bin"));
+    // Accented letters compare ignoring case in the user's language.
+    EXPECT_TRUE(kiv::equal_ignoring_case(L"\u00C9t\u00C9", L"\u00E9t\u00E9"));
+    EXPECT_FALSE(kiv::equal_ignoring_case(L"\u00C9t\u00C9", L"et\u00E9"));
+    EXPECT_TRUE(kiv::same_path(std::wstring(L"C:\\No Such\\\u00C9T\u00C9.txt"), std::wstring(L"c:\\no such\\.\\\u00E9t\u00E9.TXT")));
+}
+
+TEST(records_win, a_folder_and_a_file_have_identities) {
+    records_fixture f;
+    auto a = kiv::query_file_identity(f.folder.path());
+    auto b = kiv::query_file_identity(f.folder.path() + L"\\.");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(*a, *b);
+    write_bytes(f.folder / L"one", "");
+    write_bytes(f.folder / L"two", "");
+    EXPECT_NE(*kiv::query_file_identity(f.folder / L"one"), *kiv::query_file_identity(f.folder / L"two"));
+    EXPECT_FALSE(kiv::query_file_identity(f.folder / L"three"));
+    EXPECT_EQ(kiv::full_path_name(L"C:\\a\\..\\b\\.\\c"), L"C:\\b\\c");
+}
+
+TEST(records_win, the_temporary_folder_follows_tmp) {
+    records_fixture f;
+    std::error_code ec;
+    auto folder = kiv::temp_folder(ec);
+    EXPECT_FALSE(ec);
+    EXPECT_TRUE(kiv::same_path(folder, f.temp.path()));
+    auto backup = kiv::make_backup(L"", false);
+    EXPECT_EQ(backup.rfind(L'\\'), folder.find_last_not_of(L'\\') + 1);  // joined with one backslash
+    {
+        temp_folder_redirect missing(f.folder / L"missing");
+        kiv::temp_folder(ec);
+        EXPECT_EQ(ec, std::errc::not_a_directory);
+    }
+}
+
+TEST(records_win, a_move_replaces_and_a_copy_does_not) {
+    records_fixture f;
+    write_bytes(f.folder / L"a", "a");
+    write_bytes(f.folder / L"b", "b");
+    EXPECT_FALSE(kiv::copy_new_file(f.folder / L"a", f.folder / L"b"));
+    EXPECT_EQ(read_bytes(f.folder / L"b"), "b");
+    EXPECT_TRUE(kiv::copy_new_file(f.folder / L"a", f.folder / L"c"));
+    EXPECT_EQ(read_bytes(f.folder / L"c"), "a");
+    EXPECT_TRUE(kiv::move_file(f.folder / L"a", f.folder / L"b"));
+    EXPECT_EQ(read_bytes(f.folder / L"b"), "a");
+    EXPECT_FALSE(exists(f.folder / L"a"));
+    EXPECT_FALSE(kiv::move_file(f.folder / L"a", f.folder / L"d"));
+}
+
+TEST(w2a_codecvt, converts_in_the_thread_code_page) {
+    const std::locale loc(std::locale::classic(), new kiv::details::w2a_codecvt);
+    auto const& facet = std::use_facet<std::codecvt<wchar_t, char, std::mbstate_t>>(loc);
+    CPINFO info;
+    ASSERT_TRUE(GetCPInfo(CP_THREAD_ACP, &info));
+    EXPECT_EQ(facet.max_length(), static_cast<int>(info.MaxCharSize));
+    EXPECT_EQ(facet.encoding(), 0);
+    EXPECT_FALSE(facet.always_noconv());
+
+    EXPECT_EQ(kiv::to_narrow(L""), "");
+    EXPECT_EQ(kiv::to_narrow(L"de-DE"), "de-DE");
+    const std::string narrow = kiv::to_narrow(L"caf\u00E9");
+    ASSERT_FALSE(narrow.empty());
+
+    // Back again through do_in; the whole input always counts as consumed.
+    std::mbstate_t state{};
+    wchar_t wide[16];
+    const char* from_next;
+    wchar_t* to_next;
+    auto r = facet.in(state, narrow.data(), narrow.data() + narrow.size(), from_next, wide, wide + 16, to_next);
+    EXPECT_EQ(r, std::codecvt_base::ok);
+    EXPECT_EQ(from_next, narrow.data() + narrow.size());
+    EXPECT_EQ(std::wstring(wide, to_next), L"caf\u00E9");
+    // An output buffer that is too small is an error.
+    r = facet.in(state, narrow.data(), narrow.data() + narrow.size(), from_next, wide, wide + 2, to_next);
+    EXPECT_EQ(r, std::codecvt_base::error);
+    // length counts wide characters, up to the limit.
+    EXPECT_EQ(facet.length(state, narrow.data(), narrow.data() + narrow.size(), 100), 4);
+    EXPECT_EQ(facet.length(state, narrow.data(), narrow.data() + narrow.size(), 2), 2);
+    char* out_next;
+    EXPECT_EQ(facet.unshift(state, nullptr, nullptr, out_next), std::codecvt_base::ok);
+}

@@ -1,0 +1,63 @@
+// Rules for the installation folder that the options page and the folder
+// dialog apply to typed and chosen paths. Text operations only: nothing here
+// looks at the file system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Compares two path components, letter case aside. The portable one folds
+// each character with towlower; the Windows side may pass the system's own
+// comparison.
+using same_name_fn = bool (*)(std::wstring_view, std::wstring_view);
+bool same_name_ignoring_case(std::wstring_view a, std::wstring_view b);
+
+// The number of components of `components` (one or more folder names
+// separated by backslashes) when `path` ends with all of them, else 0. A
+// drive or a network share is never matched; trailing backslashes do not
+// count; texts of 260 characters or more match nothing.
+std::size_t path_ends_with(std::wstring_view path, std::wstring_view components,
+                           same_name_fn same_name = same_name_ignoring_case);
+
+// `path` made to end with `tail`: unchanged when it already does; otherwise
+// the part of the tail that the path does not end with yet is appended
+// ("D:\Apps" with "Lumenix 8" gives "D:\Apps\Lumenix 8", "D:\Apps\Veltrand
+// Works" with "Veltrand Works\Lumenix 8" gives "...\Veltrand Works\Lumenix 8").
+// An empty tail changes nothing.
+std::wstring apply_tail(std::wstring_view path, std::wstring_view tail,
+                        same_name_fn same_name = same_name_ignoring_case);
+
+// The tail that the folder dialog appends: empty when a character of `text`
+// is not `acceptable` in a path, else the text without its trailing dots.
+std::wstring usable_tail(std::wstring_view text, bool (*acceptable)(wchar_t));
+
+// A drive letter, a colon and a separator, or a network path.
+bool is_absolute_path(std::wstring_view text);
+
+// The lexically normal form of a folder: '/' turned into '\', "." dropped,
+// ".." removing the component before it (never the drive or the share),
+// repeated and trailing separators removed (a drive's root keeps its own).
+std::wstring lexically_normal_folder(std::wstring_view path);
+
+// The installation folder for what the user typed into the options page:
+// a relative text is taken inside `program_files`; an empty one is
+// `program_files` itself.
+std::wstring folder_from_input(std::wstring_view typed, std::wstring_view program_files);
+
+// A path typed into the folder dialog, prepared for qualification.
+struct typed_path {
+    std::uint32_t error = 0;             // a Windows error or HRESULT to report, 0 if none
+    std::wstring text;                   // trimmed; "D:" became "D:\"
+    bool use_current_directory = false;  // nothing was typed
+};
+
+// Too long a text is refused with HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+// otherwise blanks around the text and one trailing backslash go (a root
+// keeps its backslash) and a bare drive gets one.
+typed_path prepare_typed_path(std::wstring_view typed);
+
+// The longest path, in characters without the terminating null, that the
+// folder rules accept.
+inline constexpr std::size_t longest_path = 259;

@@ -1,0 +1,87 @@
+#include "winsys/file_system.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <locale>
+
+namespace fs = std::filesystem;
+
+namespace kiv {
+
+fs::path native_path(std::wstring const& path) {
+    std::u32string text;
+    text.reserve(path.size());
+    for (wchar_t c : path) {
+        auto u = static_cast<char32_t>(c);
+        text += u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF) ? U'\uFFFD' : u;
+    }
+    return fs::path(text);  // char32_t converts as UTF-8, whatever the locale
+}
+
+std::wstring wide_path(fs::path const& path) {
+    try {
+        auto text = path.u32string();
+        return std::wstring(text.begin(), text.end());
+    } catch (fs::filesystem_error const&) {
+        std::wstring bytes;
+        for (unsigned char c : path.native()) bytes += static_cast<wchar_t>(c);
+        return bytes;
+    }
+}
+
+bool set_file_attributes(std::wstring const& path, std::uint32_t attributes) {
+    std::error_code ec;
+    auto write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if (attributes & attribute_read_only)
+        fs::permissions(native_path(path), write, fs::perm_options::remove, ec);
+    else
+        fs::permissions(native_path(path), fs::perms::owner_write, fs::perm_options::add, ec);
+    return !ec;
+}
+
+bool copy_new_file(std::wstring const& source, std::wstring const& target) {
+    std::error_code ec;
+    return fs::copy_file(native_path(source), native_path(target), fs::copy_options::none, ec) && !ec;
+}
+
+bool move_file(std::wstring const& source, std::wstring const& target) {
+    std::error_code ec;
+    const fs::path from = native_path(source), to = native_path(target);
+    fs::rename(from, to, ec);
+    if (ec != std::errc::cross_device_link) return !ec;
+    // Another file system: copy, then remove the source.
+    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) || ec) {
+        fs::remove(to, ec);
+        return false;
+    }
+    return fs::remove(from, ec) && !ec;
+}
+
+std::optional<file_identity> query_file_identity(std::wstring const& path) {
+    struct stat info;
+    if (::stat(native_path(path).c_str(), &info) != 0) return std::nullopt;
+    return file_identity{static_cast<std::uint64_t>(info.st_dev), 0,
+                         static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::wstring full_path_name(std::wstring const& path) {
+    std::error_code ec;
+    auto full = fs::absolute(native_path(path), ec);
+    return ec ? std::wstring() : wide_path(full);
+}
+
+bool equal_ignoring_case(std::wstring const& a, std::wstring const& b) {
+    if (a.size() != b.size()) return false;
+    auto const& ctype = std::use_facet<std::ctype<wchar_t>>(std::locale());
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ctype.tolower(a[i]) != ctype.tolower(b[i])) return false;
+    return true;
+}
+
+std::wstring temp_folder(std::error_code& ec) {
+    auto folder = fs::temp_directory_path(ec);
+    return ec ? std::wstring() : wide_path(folder);
+}
+
+}  // namespace kiv

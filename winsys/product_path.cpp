@@ -1,0 +1,54 @@
+#include "winsys/product_path.h"
+
+#include "app/product.h"
+#include "text/product_identity.h"
+#include "winsys/registry.h"
+
+#include <exception>
+
+namespace kiv {
+
+namespace {
+
+constexpr wchar_t maker_key_path[] = L"Software\\" LUMENIX_MAKER_NAME;
+
+std::wstring product_path_value_name(int code) { return product_identity_name(code) + L" Path"; }
+
+// A path where a file or a folder exists; a path that cannot be asked about
+// (access denied, unreachable network path) counts as missing.
+bool something_exists_at(std::wstring const& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+void record_product_path(std::wstring const& path) {
+    std::wstring const name = product_path_value_name(product_code);
+    // The 64-bit view's record goes first: on 32-bit Windows both views are
+    // the same key, and deleting afterwards would delete the new record.
+    if (registry_key const key_64 = open_key(registry_root::local_machine_64, maker_key_path))
+        delete_value(key_64, name);
+    registry_key const key = create_key(registry_root::local_machine, maker_key_path);
+    write_string(key, name, path);
+}
+
+std::wstring find_registered_product_path(int code) {
+    try {
+        std::wstring const name = product_path_value_name(code);
+        for (registry_root view : {registry_root::local_machine, registry_root::local_machine_64}) {
+            registry_key const key = open_key(view, maker_key_path);
+            std::wstring path;
+            if (key && read_string(key, name, path) && something_exists_at(path)) return path;
+        }
+    } catch (std::exception const&) {
+        // A registry error or an unknown product: nothing is recorded.
+    }
+    return {};
+}
+
+std::wstring registered_product_path() {
+    static std::wstring const path = find_registered_product_path(product_code);
+    return path;
+}
+
+}  // namespace kiv

@@ -1,0 +1,89 @@
+#include "winsys/users_access.h"
+
+#include "winsys/advapi32.h"
+#include "winsys/advapi32_binding.h"
+#include "winsys/dacl_merge.h"
+#include "winsys/hresult.h"
+#include "winsys/well_known_sid.h"
+
+#include <vector>
+
+namespace kiv {
+
+namespace {
+
+// The object's self-relative descriptor with its DACL.
+heap_block read_dacl_descriptor(std::wstring const& path) {
+    DWORD needed = 0;
+    try {
+        advapi32::GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    } catch (long hresult) {
+        if (hresult != hresult_from_win32(ERROR_INSUFFICIENT_BUFFER)) throw;
+    }
+    heap_block descriptor(needed);
+    advapi32::GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.get(), needed, &needed);
+    return descriptor;
+}
+
+// Every standard ACE carries its SID after the header and the access mask.
+PSID ace_sid(ACE_HEADER* ace) {
+    return reinterpret_cast<std::byte*>(ace) + sizeof(ACE_HEADER) + sizeof(ACCESS_MASK);
+}
+
+// The new descriptor keeps taking part in automatic inheritance, or stays
+// protected, as the object's did. Without the control functions the
+// descriptor is written as it is.
+void carry_inheritance_state(PSECURITY_DESCRIPTOR from, PSECURITY_DESCRIPTOR to) {
+    try {
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        advapi32::GetSecurityDescriptorControl(from, &control, &revision);
+        if (auto bits = carried_control_bits(control)) advapi32::SetSecurityDescriptorControl(to, bits, bits);
+    } catch (long hresult) {
+        if (hresult != E_NOTIMPL) throw;
+    }
+}
+
+}  // namespace
+
+bool grant_users_access(std::wstring const& path, std::uint32_t access_mask, std::uint8_t ace_flags) {
+    try {
+        owned_sid users = make_well_known_sid(well_known_sid::users);
+        heap_block file_descriptor = read_dacl_descriptor(path);
+
+        BOOL present = FALSE, defaulted = FALSE;
+        ACL* old_dacl = nullptr;
+        advapi32::GetSecurityDescriptorDacl(file_descriptor.get(), &present, &old_dacl, &defaulted);
+        ACL_SIZE_INFORMATION old_size{0, sizeof(ACL), 0};
+        if (present && old_dacl)
+            advapi32::GetAclInformation(old_dacl, &old_size, sizeof old_size, AclSizeInformation);
+
+        std::vector<ACE_HEADER*> old_aces(old_size.AceCount);
+        std::vector<ace_summary> summaries(old_size.AceCount);
+        for (DWORD i = 0; i < old_size.AceCount; ++i) {
+            advapi32::GetAce(old_dacl, i, reinterpret_cast<void**>(&old_aces[i]));
+            summaries[i] = {old_aces[i]->AceFlags, advapi32::EqualSid(ace_sid(old_aces[i]), users.get()) != FALSE};
+        }
+
+        DWORD const new_size = old_size.AclBytesInUse + advapi32::GetLengthSid(users.get()) +
+                               sizeof(ACE_HEADER) + sizeof(ACCESS_MASK);
+        heap_block new_dacl(new_size);
+        advapi32::InitializeAcl(new_dacl.as<ACL>(), new_size);
+        for (std::size_t i : merged_ace_order(summaries)) {
+            if (i == new_users_entry)
+                advapi32::AddAccessAllowedAceEx(new_dacl.as<ACL>(), ace_flags, access_mask, users.get());
+            else
+                advapi32::AddAce(new_dacl.as<ACL>(), MAXDWORD, old_aces[i], old_aces[i]->AceSize);
+        }
+
+        heap_block descriptor = advapi32::InitializeSecurityDescriptor();
+        advapi32::SetSecurityDescriptorDacl(descriptor.get(), TRUE, new_dacl.as<ACL>(), FALSE);
+        carry_inheritance_state(file_descriptor.get(), descriptor.get());
+        advapi32::SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.get());
+        return true;
+    } catch (long) {
+        return false;
+    }
+}
+
+}  // namespace kiv

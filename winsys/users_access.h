@@ -1,0 +1,18 @@
+// Opening installed files and folders to the local Users group.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kiv {
+
+// Merges one access-allowed entry for Users with `access_mask` and
+// `ace_flags` (unchanged) into the DACL of the existing file or folder at
+// `path` and writes it back. Every other entry stays, the entries set on the
+// object itself before the new one and the inherited ones after it; any
+// earlier Users entry is replaced; the object keeps taking part in automatic
+// inheritance or stays protected. False when the DACL was not written (the
+// object's security is then unchanged); never throws an HRESULT.
+bool grant_users_access(std::wstring const& path, std::uint32_t access_mask, std::uint8_t ace_flags);
+
+}  // namespace kiv

@@ -1,0 +1,31 @@
+#include "winsys/well_known_sid.h"
+
+#include "winsys/advapi32.h"
+
+namespace kiv {
+
+owned_sid::~owned_sid() {
+    if (sid_) advapi32::FreeSid(sid_);
+}
+
+owned_sid make_well_known_sid(well_known_sid kind) {
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID sid = nullptr;
+    switch (kind) {
+    case well_known_sid::everyone:
+        advapi32::AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &sid);
+        break;
+    case well_known_sid::administrators:
+        advapi32::AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0,
+                                           0, 0, 0, &sid);
+        break;
+    case well_known_sid::users:
+        advapi32::AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS, 0, 0, 0,
+                                           0, 0, 0, &sid);
+        break;
+    }
+    return owned_sid(sid);
+}
+
+}  // namespace kiv

@@ -1,0 +1,40 @@
+// The well-known security identifiers that the installer grants or tests.
+#pragma once
+
+#include <windows.h>
+
+#include <utility>
+
+namespace kiv {
+
+enum class well_known_sid {
+    everyone,        // S-1-1-0
+    administrators,  // S-1-5-32-544
+    users,           // S-1-5-32-545
+};
+
+// One SID from AllocateAndInitializeSid, freed with FreeSid when it goes out
+// of scope (a failure to free is ignored).
+class owned_sid {
+public:
+    owned_sid() = default;
+    explicit owned_sid(PSID sid) : sid_(sid) {}
+    owned_sid(owned_sid&& other) noexcept : sid_(std::exchange(other.sid_, nullptr)) {}
+    owned_sid& operator=(owned_sid&& other) noexcept {
+        std::swap(sid_, other.sid_);
+        return *this;
+    }
+    owned_sid(owned_sid const&) = delete;
+    owned_sid& operator=(owned_sid const&) = delete;
+    ~owned_sid();
+
+    PSID get() const { return sid_; }
+
+private:
+    PSID sid_ = nullptr;
+};
+
+// Throws a long HRESULT when the SID cannot be built.
+owned_sid make_well_known_sid(well_known_sid kind);
+
+}  // namespace kiv
