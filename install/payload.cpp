@@ -2,7 +2,7 @@
 
 #include "install/bzip2_stream.h"
 #include "install/compress_error.h"
-#include "winsys/utf8_text.h"
+#include "winsys/file_system.h"
 
 #include <boost/system/system_error.hpp>
 

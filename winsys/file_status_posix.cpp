@@ -1,6 +1,6 @@
 #include "winsys/file_status.h"
 
-#include "winsys/utf8_text.h"
+#include "winsys/file_system.h"
 
 #include <sys/stat.h>
 
@@ -12,7 +12,7 @@ namespace kiv {
 
 namespace {
 
-std::string native(std::wstring const& path) { return wide_to_utf8(path); }
+std::string native(std::wstring const& path) { return native_path(path).native(); }
 
 }  // namespace
 
@@ -35,7 +35,7 @@ void clear_read_only(std::wstring const& path) noexcept {
 
 void create_folder_tree(std::wstring const& path) {
     std::vector<std::filesystem::path> missing;
-    std::filesystem::path folder = filesystem_path(path);
+    std::filesystem::path folder = native_path(path);
     if (!folder.has_filename()) folder = folder.parent_path();
     struct stat info {};
     while (!folder.empty() && ::stat(folder.c_str(), &info) != 0) {

@@ -75,26 +75,4 @@ std::string wide_to_utf8(std::wstring_view text) {
     return out;
 }
 
-std::filesystem::path filesystem_path(std::wstring const& path) {
-#ifdef _WIN32
-    return std::filesystem::path(path);
-#else
-    return std::filesystem::path(wide_to_utf8(path));
-#endif
-}
-
-std::wstring wide_path(std::filesystem::path const& path) {
-#ifdef _WIN32
-    return path.wstring();
-#else
-    try {
-        return utf8_to_wide(path.native());
-    } catch (std::invalid_argument const&) {
-        std::wstring text;
-        for (unsigned char c : path.native()) text += c < 0x80 ? static_cast<wchar_t>(c) : L'\uFFFD';
-        return text;
-    }
-#endif
-}
-
 }  // namespace kiv

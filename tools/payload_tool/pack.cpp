@@ -4,6 +4,7 @@
 #include "install/crc32.h"
 #include "install/payload_format.h"
 #include "tools/payload_tool/tool_failure.h"
+#include "winsys/file_system.h"
 #include "winsys/utf8_text.h"
 #include "winsys/binary_file.h"
 
@@ -66,7 +67,7 @@ pack_result pack_payload(std::vector<manifest_item> const& items, std::wstring c
     }
     result.entries = entries.size();
 
-    std::filesystem::path const output_path = kiv::filesystem_path(output);
+    std::filesystem::path const output_path = kiv::native_path(output);
     bool created = false;
     try {
         std::ofstream out;

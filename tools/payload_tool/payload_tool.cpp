@@ -9,6 +9,7 @@
 #include "tools/payload_tool/manifest.h"
 #include "tools/payload_tool/pack.h"
 #include "tools/payload_tool/tool_failure.h"
+#include "winsys/file_system.h"
 #include "winsys/utf8_text.h"
 
 #include <cerrno>
@@ -86,7 +87,7 @@ std::wstring option(parsed_arguments const& parsed, std::wstring const& name) {
 }
 
 std::ifstream open_archive(std::wstring const& path) {
-    std::filesystem::path const file = kiv::filesystem_path(path);
+    std::filesystem::path const file = kiv::native_path(path);
     errno = 0;
     std::ifstream in(file, std::ios_base::binary);
     if (!in)
