@@ -2,6 +2,8 @@
 
 #include "winsys/users_access.h"
 
+#include <windows.h>
+
 // Full control for the local Users group, inherited by files and folders
 // below; a failure leaves the folder with its inherited rights.
 void grant_users_full_control(std::wstring const& folder) {

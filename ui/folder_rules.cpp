@@ -115,7 +115,7 @@ std::wstring usable_tail(std::wstring_view text, bool (*acceptable)(wchar_t)) {
     return std::wstring(text.substr(0, end == std::wstring_view::npos ? 0 : end + 1));
 }
 
-bool is_absolute_path(std::wstring_view text) {
+bool is_absolute_typed_path(std::wstring_view text) {
     if (text.size() >= 3 && is_drive_letter(text[0]) && text[1] == L':' && is_separator(text[2]))
         return true;
     return text.size() >= 2 && is_separator(text[0]) && is_separator(text[1]);
@@ -149,7 +149,7 @@ std::wstring lexically_normal_folder(std::wstring_view path) {
 }
 
 std::wstring folder_from_input(std::wstring_view typed, std::wstring_view program_files) {
-    if (is_absolute_path(typed) || program_files.empty())
+    if (is_absolute_typed_path(typed) || program_files.empty())
         return lexically_normal_folder(typed);
     std::wstring joined(program_files);
     append_component(joined, typed);

@@ -34,7 +34,7 @@ std::wstring apply_tail(std::wstring_view path, std::wstring_view tail,
 std::wstring usable_tail(std::wstring_view text, bool (*acceptable)(wchar_t));
 
 // A drive letter, a colon and a separator, or a network path.
-bool is_absolute_path(std::wstring_view text);
+bool is_absolute_typed_path(std::wstring_view text);
 
 // The lexically normal form of a folder: '/' turned into '\', "." dropped,
 // ".." removing the component before it (never the drive or the share),

@@ -101,9 +101,9 @@ TEST(folder_rules, usable_tail_refuses_bad_characters_and_drops_trailing_dots) {
 
 TEST(folder_rules, absolute_paths_have_a_drive_and_separator_or_are_network_paths) {
     for (auto text : {L"C:\\", L"c:/x", L"Z:\\Apps", L"\\\\server\\share", L"//server/share", L"\\\\"})
-        EXPECT_TRUE(is_absolute_path(text)) << std::wstring(text).size();
+        EXPECT_TRUE(is_absolute_typed_path(text)) << std::wstring(text).size();
     for (auto text : {L"", L"C:", L"C:Apps", L"\\Apps", L"/Apps", L"Apps", L"1:\\x", L"CD:\\x", L".\\x"})
-        EXPECT_FALSE(is_absolute_path(text)) << std::wstring(text).size();
+        EXPECT_FALSE(is_absolute_typed_path(text)) << std::wstring(text).size();
 }
 
 TEST(folder_rules, lexically_normal_folder) {
