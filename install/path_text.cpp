@@ -60,9 +60,3 @@ std::vector<std::wstring_view> path_elements(std::wstring_view path) {
     }
     return elements;
 }
-
-bool same_path_text(std::wstring_view a, std::wstring_view b) {
-    bool const a_rooted = !a.empty() && is_path_separator(a[0]);
-    bool const b_rooted = !b.empty() && is_path_separator(b[0]);
-    return a_rooted == b_rooted && path_elements(a) == path_elements(b);
-}

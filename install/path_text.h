@@ -33,7 +33,3 @@ bool is_absolute_path(std::wstring_view path) noexcept;
 
 // The elements of `path` between separators; empty elements are dropped.
 std::vector<std::wstring_view> path_elements(std::wstring_view path);
-
-// Whether two folders are the same as text: element by element, case
-// sensitive, backslash and slash alike, a root and a relative path differ.
-bool same_path_text(std::wstring_view a, std::wstring_view b);

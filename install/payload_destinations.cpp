@@ -2,6 +2,7 @@
 
 #include "install/path_text.h"
 #include "install/shell_folder.h"
+#include "records/same_path.h"
 #include "winsys/file_status.h"
 
 #include <utility>
@@ -100,7 +101,7 @@ std::wstring payload_destinations::resolve_destination(std::wstring_view folder)
 
 void payload_destinations::register_shared_folder(std::wstring const& folder) {
     for (auto const& listed : shared_folders_)
-        if (same_path_text(listed.path, folder)) return;
+        if (kiv::same_path(listed.path, folder)) return;
     shared_folders_.push_back({folder, false});
 }
 
@@ -114,7 +115,7 @@ void payload_destinations::grant_shared_folders(std::wstring_view folder) {
             // A failed query leaves this shared folder for a later call; a
             // missing folder or a file ends the search for this one.
             if (error || kind != kiv::path_kind::folder) break;
-            if (same_path_text(p, shared.path)) {
+            if (kiv::same_path(std::wstring(p), shared.path)) {
                 shared.granted = true;
                 current_grant(shared.path);
                 break;

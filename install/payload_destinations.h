@@ -28,7 +28,8 @@ public:
     // unexpected_error when a shell folder it needs is unavailable.
     std::wstring resolve_destination(std::wstring_view folder);
 
-    // Adds `folder` at the end of the shared folders unless it is listed.
+    // Adds `folder` at the end of the shared folders unless a listed folder is
+    // the same (the uninstall log's same-path test).
     void register_shared_folder(std::wstring const& folder);
 
     // Called with the folder of a file about to be written: grants every

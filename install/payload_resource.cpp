@@ -1,5 +1,7 @@
 #include "install/payload.h"
 
+#include "winsys/language.h"
+
 #include <windows.h>
 
 namespace {
@@ -25,7 +27,4 @@ memory_istream open_payload_resource(void* module) {
     return memory_istream(data, size);
 }
 
-memory_istream open_payload_resource() {
-    // The language's resource module is the program itself in this build.
-    return open_payload_resource(GetModuleHandleW(nullptr));
-}
+memory_istream open_payload_resource() { return open_payload_resource(kiv::resource_module()); }

@@ -4,7 +4,7 @@
 #   82 files (21, 1, 1, 25, 28 and 6 of kinds 0 to 5), about 54 MB, text-like
 #   and incompressible content from a fixed seed.
 # Times of `bzip2 -dc`, `payload_tool verify` and `payload_tool extract`
-# (best of three, natively from an unsanitized Release build; and once under
+# (best of five, natively from an unsanitized Release build; and once under
 # Wine, which runs 32-bit code emulated on some machines), each as a ratio to
 # `bzip2 -dc`; then the peak heap of `extract` for that payload and for one
 # ten times larger (heaptrack).
@@ -92,26 +92,6 @@ PY
 
 now() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
-# Best of three runs of a command: wall-clock and processor (user + system)
-# seconds, the latter less disturbed by other work on the machine; $prepare
-# runs untimed before each run. Prints "wall cpu".
-best_of_three() {  # prepare command...
-    local prepare=$1; shift
-    local best_wall= best_cpu= times
-    for _ in 1 2 3; do
-        eval "$prepare"
-        times=$(python3 -c '
-import os, resource, subprocess, sys, time
-start, before = time.monotonic(), resource.getrusage(resource.RUSAGE_CHILDREN)
-subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
-after = resource.getrusage(resource.RUSAGE_CHILDREN)
-print(time.monotonic() - start, after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)' "$@")
-        local wall=${times% *} cpu=${times#* }
-        if [ -z "$best_wall" ] || awk "BEGIN { exit !($wall < $best_wall) }"; then best_wall=$wall; fi
-        if [ -z "$best_cpu" ] || awk "BEGIN { exit !($cpu < $best_cpu) }"; then best_cpu=$cpu; fi
-    done
-    echo "$best_wall $best_cpu"
-}
 ratio() { calc "$1 / $2" | xargs printf '%.3f'; }
 seconds() { printf '%.3f s' "$1"; }
 
@@ -125,10 +105,33 @@ make_payload "$work/src1" 1
 bytes=$(bzip2 -dc "$work/payload1.bz2" | wc -c)
 echo "   decompressed: $bytes bytes, compressed: $(stat -c %s "$work/payload1.bz2") bytes, $("$tool" list "$work/payload1.bz2" | wc -l) entries"
 
-echo "== native times (best of three; wall clock, and processor time)"
-read -r w_bzip2 c_bzip2 < <(best_of_three : bzip2 -dkc "$work/payload1.bz2")
-read -r w_verify c_verify < <(best_of_three : "$tool" verify "$work/payload1.bz2")
-read -r w_extract c_extract < <(best_of_three "rm -rf '$work/out'" "$tool" $(extract_args "$work/payload1.bz2" "$work/out"))
+echo "== native times (best of five rounds; wall clock, and processor time)"
+# The three commands take turns, round after round, so that other work on
+# the machine weighs on all of them alike; the best of each counts.
+# Processor time (user + system) is less disturbed than the wall clock.
+read -r w_bzip2 c_bzip2 w_verify c_verify w_extract c_extract < <(python3 - "$work" "$tool" <<'PY'
+import resource, shutil, subprocess, sys, time
+work, tool = sys.argv[1], sys.argv[2]
+archive, out = work + '/payload1.bz2', work + '/out'
+commands = [
+    ['bzip2', '-dkc', archive],
+    [tool, 'verify', archive],
+    [tool, 'extract', archive, '--install-path', out + '/install', '--sample-path', 'Examples',
+     '--temporary-path', out + '/work', '--folders-root', out + '/shell'],
+]
+best = [[float('inf'), float('inf')] for _ in commands]
+for _ in range(5):
+    for i, command in enumerate(commands):
+        shutil.rmtree(out, ignore_errors=True)
+        start, before = time.monotonic(), resource.getrusage(resource.RUSAGE_CHILDREN)
+        subprocess.run(command, stdout=subprocess.DEVNULL, check=True)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        wall = time.monotonic() - start
+        cpu = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
+        best[i] = [min(best[i][0], wall), min(best[i][1], cpu)]
+print(' '.join('{:.4f} {:.4f}'.format(w, c) for w, c in best))
+PY
+)
 row() {  # name wall cpu target
     printf '   %-10s %9s  ratio %s   processor %9s  ratio %s  %s\n' "$1" "$(seconds "$2")" \
         "$(ratio "$2" "$w_bzip2")" "$(seconds "$3")" "$(ratio "$3" "$c_bzip2")" "$4"
@@ -148,11 +151,16 @@ if [ "$wine" = 1 ] && [ -f "$root/build/win32/bin/payload_tool.exe" ]; then
         exe=$root/build/win32/bin/payload_tool.exe
         z() { echo "Z:$1" | tr / '\\'; }
         timed() { local s e; s=$(now); wine "$exe" "$@" >/dev/null; e=$(now); calc "$e - $s"; }
-        t_start=$(timed --help)
-        t_wverify=$(timed verify "$(z "$work/payload1.bz2")")
-        rm -rf "$work/wout"
-        t_wextract=$(timed extract "$(z "$work/payload1.bz2")" --install-path "$(z "$work/wout/install")" \
-            --sample-path Examples --temporary-path "$(z "$work/wout/work")" --folders-root "$(z "$work/wout/shell")")
+        lower() { awk "BEGIN { print ($1 < $2) ? $1 : $2 }"; }
+        t_start=999999 t_wverify=999999 t_wextract=999999
+        for _ in 1 2; do  # the better of two rounds
+            t_start=$(lower "$(timed --help)" "$t_start")
+            t_wverify=$(lower "$(timed verify "$(z "$work/payload1.bz2")")" "$t_wverify")
+            rm -rf "$work/wout"
+            t_wextract=$(lower "$(timed extract "$(z "$work/payload1.bz2")" --install-path "$(z "$work/wout/install")" \
+                --sample-path Examples --temporary-path "$(z "$work/wout/work")" \
+                --folders-root "$(z "$work/wout/shell")")" "$t_wextract")
+        done
         printf '   %-10s %12s  (a start of the program alone, included below)\n' start "$(seconds "$t_start")"
         printf '   %-10s %12s  ratio %s, %s without the start\n' verify "$(seconds "$t_wverify")" \
             "$(ratio "$t_wverify" "$t_bzip2")" "$(ratio "$(calc "$t_wverify - $t_start")" "$t_bzip2")"
@@ -165,7 +173,8 @@ fi
 peak_heap() {  # archive label
     local out=$work/heap-${2//[^a-z0-9]/_}
     rm -rf "$work/hout"
-    heaptrack -o "$out" "$tool" $(extract_args "$1" "$work/hout") >/dev/null 2>&1
+    # From the work folder, so that no profile can land in the source tree.
+    (cd "$work" && heaptrack -o "$out" "$tool" $(extract_args "$1" "$work/hout") >/dev/null 2>&1)
     local report peak largest directory
     report=$(heaptrack_print -f "$out".* 2>/dev/null)
     peak=$(sed -n 's/^peak heap memory consumption: *//p' <<<"$report")

@@ -1,7 +1,6 @@
 #include "winsys/binary_file.h"
 
 #include "winsys/file_system.h"
-#include "winsys/utf8_text.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,8 +20,8 @@ namespace {
 
 int open_descriptor(std::wstring const& path, detail::open_file::mode how) {
     bool const writing = how == detail::open_file::mode::write;
-    int const descriptor = writing ? ::open(wide_to_utf8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
-                                   : ::open(wide_to_utf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    int const descriptor = writing ? ::open(native_path(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
+                                   : ::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) throw_errno(writing ? "cannot create file" : "cannot open file", path);
     return descriptor;
 }

@@ -1,7 +1,6 @@
 #include "winsys/file_status.h"
 
 #include "winsys/file_system.h"
-#include "winsys/utf8_text.h"
 
 #include <sys/stat.h>
 
@@ -13,7 +12,7 @@ namespace kiv {
 
 namespace {
 
-std::string native(std::wstring const& path) { return wide_to_utf8(path); }
+std::string native(std::wstring const& path) { return native_path(path).native(); }
 
 }  // namespace
 

@@ -1,6 +1,5 @@
-// UTF-8 where wide text meets narrow text: file names without Windows (the
-// standard library would convert them by the C locale), the payload tool's
-// manifests, arguments and output.
+// UTF-8 where wide text meets narrow text: file names without Windows, the
+// payload tool's manifests, arguments and output.
 #pragma once
 
 #include <string>

@@ -55,12 +55,8 @@ TEST(path_text, absolute_paths) {
 #endif
 }
 
-TEST(path_text, elements_and_same_text) {
+TEST(path_text, elements) {
     EXPECT_EQ(path_elements(L"<CommonData>\\A\\\\B/"),
               (std::vector<std::wstring_view>{L"<CommonData>", L"A", L"B"}));
     EXPECT_TRUE(path_elements(L"\\").empty());
-    EXPECT_TRUE(same_path_text(L"C:\\A\\B", L"C:/A/B/"));
-    EXPECT_FALSE(same_path_text(L"C:\\A\\B", L"C:\\A\\b"));
-    EXPECT_FALSE(same_path_text(L"/A", L"A"));
-    EXPECT_FALSE(same_path_text(L"C:\\A", L"C:\\A\\B"));
 }

@@ -3,7 +3,7 @@
 #include "install/payload_destinations.h"
 #include "install/path_text.h"
 #include "install/shell_folder.h"
-#include "support/temp_folder.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +161,7 @@ TEST_F(payload_destinations_test, shared_folders_in_order_once_each) {
 }
 
 TEST_F(payload_destinations_test, folders_are_granted_when_a_file_goes_into_them) {
-    temp_folder root;
+    scratch_folder root;
     shell_root = root.path();
     payload_destinations d(L"I", L"", L"");
     std::wstring const b = d.resolve_destination(L"<CommonData>\\A\\B");
@@ -188,7 +188,7 @@ TEST_F(payload_destinations_test, folders_are_granted_when_a_file_goes_into_them
 }
 
 TEST_F(payload_destinations_test, a_file_in_place_of_a_folder_stops_the_search) {
-    temp_folder root;
+    scratch_folder root;
     shell_root = root.path();
     payload_destinations d(L"I", L"", L"");
     std::wstring const b = d.resolve_destination(L"<CommonData>\\A\\B");

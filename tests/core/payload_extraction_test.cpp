@@ -5,7 +5,7 @@
 #include "install/payload.h"
 #include "install/shell_folder.h"
 #include "support/payload_maker.h"
-#include "support/temp_folder.h"
+#include "support/scratch_folder.h"
 
 #include <boost/system/system_error.hpp>
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ struct run {
     }
 };
 
-run extract(std::string const& compressed, temp_folder const& folder, answer_policy policy = {}) {
+run extract(std::string const& compressed, scratch_folder const& folder, answer_policy policy = {}) {
     std::istringstream in(compressed);
     run result;
     auto const callback = [&](notification n) {
@@ -77,15 +77,6 @@ run extract(std::string const& compressed, temp_folder const& folder, answer_pol
     return result;
 }
 
-std::string read_file(std::wstring const& path) {
-    std::ifstream in(fs::path(path), std::ios_base::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-bool exists(std::wstring const& path) { return fs::exists(fs::path(path)); }
-
 // Three files: a small one, one across several blocks, one in a sub-folder.
 std::vector<test_file> three_files() {
     return {
@@ -100,7 +91,7 @@ std::vector<test_file> three_files() {
 TEST(payload_extraction, the_notifications_in_order) {
     static_assert(std::is_same_v<std::variant_alternative_t<0, notification::variant>, notification::started>);
     static_assert(std::is_same_v<std::variant_alternative_t<5, notification::variant>, notification::failed>);
-    temp_folder folder;
+    scratch_folder folder;
     auto const files = three_files();
     std::string const decompressed = decompressed_payload(files);
     std::string const compressed = bzip2_compress(decompressed);
@@ -144,12 +135,12 @@ TEST(payload_extraction, the_notifications_in_order) {
     EXPECT_EQ(position, total);
     EXPECT_EQ(begun, expected);
     EXPECT_EQ(ended, expected);
-    for (std::size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(read_file(expected[i]) == files[i].data) << i;
+    for (std::size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(read_bytes(expected[i]) == files[i].data) << i;
     EXPECT_TRUE(r.of(5).empty());
 }
 
 TEST(payload_extraction, a_directory_alone) {
-    temp_folder folder;
+    scratch_folder folder;
     std::string const compressed = bzip2_compress(decompressed_payload({}));
     run const r = extract(compressed, folder);
     EXPECT_TRUE(r.ok);
@@ -167,7 +158,7 @@ TEST(payload_extraction, the_directory_split_at_every_byte) {
     std::string const decompressed = decompressed_payload(files);
     std::size_t const header = build_payload_directory(test_entries(files)).size();
     for (std::size_t split = 1; split <= header + 1; ++split) {
-        temp_folder folder;
+        scratch_folder folder;
         std::vector<std::size_t> seen;
         payload_archive archive(folder / L"install", L"", L"", [&](notification n) {
             seen.push_back(n.index());
@@ -182,13 +173,13 @@ TEST(payload_extraction, the_directory_split_at_every_byte) {
         EXPECT_EQ(archive.position(), decompressed.size());
         ASSERT_EQ(archive.entries().size(), 3u);
         EXPECT_EQ(archive.entries()[2].destination, folder / L"install\\Lang\\Lumenix.de.dll");
-        EXPECT_EQ(read_file(folder / L"install\\Lang\\Lumenix.de.dll"), "Deutsch") << split;
+        EXPECT_EQ(read_bytes(folder / L"install\\Lang\\Lumenix.de.dll"), "Deutsch") << split;
         EXPECT_EQ(std::count(seen.begin(), seen.end(), 3u), 3) << split;
     }
 }
 
 TEST(payload_extraction, one_byte_at_a_time) {
-    temp_folder folder;
+    scratch_folder folder;
     auto const files = three_files();
     std::string const decompressed = decompressed_payload(files);
     std::size_t progress = 0;
@@ -199,11 +190,11 @@ TEST(payload_extraction, one_byte_at_a_time) {
     for (std::size_t at = 0; at < decompressed.size();) at += archive.write(decompressed.data() + at, 1);
     EXPECT_TRUE(archive.finish());
     EXPECT_EQ(progress, 1 + (decompressed.size() - archive.header_size()));
-    EXPECT_TRUE(read_file(folder / L"install\\big.bin") == files[1].data);
+    EXPECT_TRUE(read_bytes(folder / L"install\\big.bin") == files[1].data);
 }
 
 TEST(payload_extraction, a_skipped_entry_is_read_past_and_not_written) {
-    temp_folder folder;
+    scratch_folder folder;
     auto files = three_files();
     auto entries = test_entries(files);
     entries[1].crc32 ^= 1;  // a CRC that would fail if the entry were checked
@@ -215,7 +206,7 @@ TEST(payload_extraction, a_skipped_entry_is_read_past_and_not_written) {
     });
     ASSERT_TRUE(r.ok);
     EXPECT_FALSE(exists(skipped));
-    EXPECT_EQ(read_file(folder / L"install\\Lang\\Lumenix.de.dll"), "Deutsch");
+    EXPECT_EQ(read_bytes(folder / L"install\\Lang\\Lumenix.de.dll"), "Deutsch");
     EXPECT_EQ(r.of(2).size(), 3u);
     ASSERT_EQ(r.of(3).size(), 2u);
     EXPECT_NE(r.of(3)[0].path, skipped);
@@ -230,7 +221,7 @@ TEST(payload_extraction, a_skipped_entry_is_read_past_and_not_written) {
 }
 
 TEST(payload_extraction, skip_is_honoured_for_file_begin_only) {
-    temp_folder folder;
+    scratch_folder folder;
     run const r = extract(bzip2_compress(decompressed_payload(three_files())), folder,
                           [](event const& e) { return e.index == 2 ? notification::result::proceed : notification::result::skip; });
     EXPECT_TRUE(r.ok);
@@ -238,7 +229,7 @@ TEST(payload_extraction, skip_is_honoured_for_file_begin_only) {
 }
 
 TEST(payload_extraction, answers_outside_the_table_count_as_proceed) {
-    temp_folder folder;
+    scratch_folder folder;
     run const r = extract(bzip2_compress(decompressed_payload(three_files())), folder,
                           [](event const&) { return static_cast<notification::result>(7); });
     EXPECT_TRUE(r.ok);
@@ -246,31 +237,31 @@ TEST(payload_extraction, answers_outside_the_table_count_as_proceed) {
 }
 
 TEST(payload_extraction, a_read_only_destination_is_overwritten) {
-    temp_folder folder;
+    scratch_folder folder;
     std::wstring const target = folder / L"install\\Lumenix.exe";
     fs::create_directories(fs::path(folder / L"install"));
     { std::ofstream(fs::path(target)) << "an older program"; }
     fs::permissions(fs::path(target), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     ASSERT_TRUE(extract(bzip2_compress(decompressed_payload(three_files())), folder).ok);
-    EXPECT_EQ(read_file(target), "main program");
+    EXPECT_EQ(read_bytes(target), "main program");
     EXPECT_NE(fs::status(fs::path(target)).permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
 TEST(payload_extraction, the_later_of_two_entries_for_one_destination_wins) {
-    temp_folder folder;
+    scratch_folder folder;
     std::vector<test_file> const files = {
         {L"a\\same.txt", L"<InstallPath>", 0, "first version, longer"},
         {L"b\\same.txt", L"<InstallPath>", 0, "second"},
     };
     run const r = extract(bzip2_compress(decompressed_payload(files)), folder);
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(read_file(folder / L"install\\same.txt"), "second");
+    EXPECT_EQ(read_bytes(folder / L"install\\same.txt"), "second");
     EXPECT_EQ(r.of(3).size(), 2u);
 }
 
 TEST(payload_extraction, entries_of_size_zero_anywhere) {
-    temp_folder folder;
+    scratch_folder folder;
     std::vector<test_file> const files = {
         {L"first.txt", L"<InstallPath>", 0, ""},
         {L"middle.txt", L"<InstallPath>", 0, "data"},
@@ -287,7 +278,7 @@ TEST(payload_extraction, entries_of_size_zero_anywhere) {
 }
 
 TEST(payload_extraction, a_flipped_data_byte_fails_the_checksum_after_writing_the_file) {
-    temp_folder folder;
+    scratch_folder folder;
     auto const files = three_files();
     std::string decompressed = decompressed_payload(files);
     std::size_t const big_start = build_payload_directory(test_entries(files)).size() + files[0].data.size();
@@ -299,7 +290,7 @@ TEST(payload_extraction, a_flipped_data_byte_fails_the_checksum_after_writing_th
     EXPECT_EQ(failure.error, compress_errc::invalid_checksum);
     EXPECT_EQ(failure.path, big);
     // The file stays as written; the next entry never began.
-    EXPECT_TRUE(read_file(big) == decompressed.substr(big_start, files[1].data.size()));
+    EXPECT_TRUE(read_bytes(big) == decompressed.substr(big_start, files[1].data.size()));
     EXPECT_EQ(r.of(2).size(), 2u);
     EXPECT_EQ(r.of(3).size(), 1u);
     EXPECT_FALSE(exists(folder / L"install\\Lang\\Lumenix.de.dll"));
@@ -307,7 +298,7 @@ TEST(payload_extraction, a_flipped_data_byte_fails_the_checksum_after_writing_th
 }
 
 TEST(payload_extraction, one_byte_too_many_fails_when_it_arrives) {
-    temp_folder folder;
+    scratch_folder folder;
     run const r = extract(bzip2_compress(decompressed_payload(three_files()) + "X"), folder);
     EXPECT_FALSE(r.ok);
     event const failure = r.failure();
@@ -318,7 +309,7 @@ TEST(payload_extraction, one_byte_too_many_fails_when_it_arrives) {
 }
 
 TEST(payload_extraction, one_byte_short_fails_at_the_end) {
-    temp_folder folder;
+    scratch_folder folder;
     std::string decompressed = decompressed_payload(three_files());
     decompressed.pop_back();
     run const r = extract(bzip2_compress(decompressed), folder);
@@ -334,7 +325,7 @@ TEST(payload_extraction, one_byte_short_fails_at_the_end) {
 }
 
 TEST(payload_extraction, a_directory_cut_short_fails_at_the_end) {
-    temp_folder folder;
+    scratch_folder folder;
     std::string const directory = build_payload_directory(test_entries(three_files()));
     run const r = extract(bzip2_compress(directory.substr(0, directory.size() - 3)), folder);
     EXPECT_FALSE(r.ok);
@@ -350,7 +341,7 @@ TEST(payload_extraction, damaged_or_truncated_compressed_data_is_a_bzip2_error) 
     bad_stream_crc[bad_stream_crc.size() - 2] ^= 0x10;  // every block is fine, the stream CRC is not
     for (std::string const& bad : {bad_signature, bad_stream_crc, compressed.substr(0, compressed.size() - 10),
                                    compressed + "junk"}) {
-        temp_folder folder;
+        scratch_folder folder;
         run const r = extract(bad, folder);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.failure().error, compress_errc::bzip2_error);
@@ -364,7 +355,7 @@ TEST(payload_extraction, a_damaged_block_fails_whatever_reaches_the_files_first)
     for (std::size_t at : {std::size_t{20}, compressed.size() / 2, compressed.size() - 40}) {
         std::string damaged = compressed;
         damaged[at] ^= 0x40;
-        temp_folder folder;
+        scratch_folder folder;
         run const r = extract(damaged, folder);
         EXPECT_FALSE(r.ok) << at;
         EXPECT_TRUE(r.failure().error == compress_errc::bzip2_error ||
@@ -379,7 +370,7 @@ TEST(payload_extraction, a_directory_that_does_not_fit_fails) {
     for (std::uint64_t header_size : {0ull, 11ull, 1ull << 40}) {
         std::string bytes(8, '\0');
         for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>((header_size >> (8 * i)) & 0xFF);
-        temp_folder folder;
+        scratch_folder folder;
         run const r = extract(bzip2_compress(bytes + std::string(100, 'x')), folder);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.failure().error, compress_errc::unexpected_error) << header_size;
@@ -396,7 +387,7 @@ TEST(payload_extraction, abort_is_honoured_where_the_table_says) {
     // started and finished answers are ignored.
     for (row const r : {row{0, true, false}, row{1, true, false}, row{2, false, false}, row{3, false, true},
                         row{4, false, false}}) {
-        temp_folder folder;
+        scratch_folder folder;
         int progress_seen = 0;
         run const result = extract(compressed, folder, [&](event const& e) {
             if (e.index == 4 && ++progress_seen < 3) return notification::result::proceed;
@@ -414,7 +405,7 @@ TEST(payload_extraction, abort_is_honoured_where_the_table_says) {
 }
 
 TEST(payload_extraction, abort_on_progress_while_a_file_is_written_names_it) {
-    temp_folder folder;
+    scratch_folder folder;
     auto const files = three_files();
     std::size_t const header = build_payload_directory(test_entries(files)).size();
     run const r = extract(bzip2_compress(decompressed_payload(files)), folder, [&](event const& e) {
@@ -426,7 +417,7 @@ TEST(payload_extraction, abort_on_progress_while_a_file_is_written_names_it) {
 }
 
 TEST(payload_extraction, an_exception_from_the_started_handler_fails_before_reading) {
-    temp_folder folder;
+    scratch_folder folder;
     std::istringstream in(bzip2_compress(decompressed_payload(three_files())));
     std::vector<event> failures;
     bool const ok = extract_payload(in, folder / L"install", L"", L"", [&](notification n) {
@@ -442,7 +433,7 @@ TEST(payload_extraction, an_exception_from_the_started_handler_fails_before_read
 }
 
 TEST(payload_extraction, a_destination_that_cannot_be_created_gives_the_system_error) {
-    temp_folder folder;
+    scratch_folder folder;
     fs::create_directories(fs::path(folder.path()));
     { std::ofstream(fs::path(folder / L"install")) << "a file where the folder belongs"; }
     run const r = extract(bzip2_compress(decompressed_payload(three_files())), folder);
@@ -465,7 +456,7 @@ void record_extraction_grant(std::wstring const& folder) { extraction_grants.pus
 }  // namespace
 
 TEST(payload_extraction, shared_folders_are_granted_as_files_arrive) {
-    temp_folder folder;
+    scratch_folder folder;
     extraction_shell_root = folder / L"shell";
     extraction_grants.clear();
     auto const previous_lookup = replace_shell_folder_lookup(&extraction_lookup);
@@ -490,11 +481,11 @@ TEST(payload_extraction, shared_folders_are_granted_as_files_arrive) {
     EXPECT_EQ(grants_at_end_of_settings, (std::vector<std::wstring>{works, works + path_separator + L"Lumenix 8"}));
     EXPECT_EQ(extraction_grants, (std::vector<std::wstring>{works, works + path_separator + L"Lumenix 8",
                                                             works + path_separator + L"Other Product"}));
-    EXPECT_EQ(read_file(folder / L"shell\\UserData\\Veltrand Works\\Lumenix 8\\user.xml"), "<user/>");
+    EXPECT_EQ(read_bytes(folder / L"shell\\UserData\\Veltrand Works\\Lumenix 8\\user.xml"), "<user/>");
 }
 
 TEST(payload_extraction, an_unavailable_shell_folder_fails_before_any_file) {
-    temp_folder folder;
+    scratch_folder folder;
     auto const previous = replace_shell_folder_lookup([](int) { return std::wstring(); });
     run const r = extract(bzip2_compress(decompressed_payload({{L"a.txt", L"<InstallPath>", 0, "a"},
                                                                {L"b.txt", L"<UserData>\\X", 3, "b"}})),
@@ -564,7 +555,7 @@ TEST(payload_errors, exceptions_become_codes) {
 }
 
 TEST(payload_files, crc_of_a_file_read_back) {
-    temp_folder folder;
+    scratch_folder folder;
     std::string const data = noise(200000, 7);
     std::wstring const path = folder / L"file.bin";
     { std::ofstream(fs::path(path), std::ios_base::binary) << data; }

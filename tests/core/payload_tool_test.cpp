@@ -2,10 +2,10 @@
 // and the archive it makes of the fixture manifest, byte for byte.
 #include "install/bzip2_stream.h"
 #include "support/payload_maker.h"
-#include "support/temp_folder.h"
+#include "support/scratch_folder.h"
 #include "tools/payload_tool/payload_tool.h"
-#include "winsys/file_system.h"
 #include "winsys/utf8_text.h"
+#include "winsys/file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -30,17 +30,6 @@ tool_run run_tool(std::vector<std::wstring> const& arguments) {
 
 std::wstring fixture(std::wstring const& name) {
     return kiv::utf8_to_wide(LUMENIX_TEST_FIXTURES) + L"/payload/" + name;
-}
-
-std::string read_bytes(std::wstring const& path) {
-    std::ifstream in(kiv::native_path(path), std::ios_base::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void write_bytes(std::wstring const& path, std::string const& bytes) {
-    std::ofstream(kiv::native_path(path), std::ios_base::binary) << bytes;
 }
 
 bool ends_with(std::string const& text, std::string const& end) {
@@ -78,7 +67,7 @@ TEST(payload_tool, help) {
 }
 
 TEST(payload_tool, packs_the_fixture_manifest_to_the_same_bytes) {
-    temp_folder folder;
+    scratch_folder folder;
     std::wstring const output = folder / L"payload.bz2";
     tool_run const r = run_tool({L"pack", fixture(L"manifest.txt"), output});
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -107,7 +96,7 @@ TEST(payload_tool, lists_verifies_and_extracts) {
     tool_run const verified = run_tool({L"verify", fixture(L"fixture.bz2")});
     EXPECT_EQ(verified.exit_code, 0) << verified.err;
 
-    temp_folder folder;
+    scratch_folder folder;
     tool_run const extracted =
         run_tool({L"extract", fixture(L"fixture.bz2"), L"--install-path", folder / L"install", L"--sample-path",
                   L"Lumenix Examples", L"--temporary-path", folder / L"work", L"--folders-root", folder / L"shell"});
@@ -119,12 +108,12 @@ TEST(payload_tool, lists_verifies_and_extracts) {
               "an example project\n");
     EXPECT_EQ(read_bytes(folder / L"shell\\CommonData\\Veltrand Works\\Textures\\Lumenix\\noise.bin"),
               read_bytes(fixture(L"files/Textures/noise.bin")));
-    EXPECT_TRUE(fs::exists(kiv::native_path(folder / L"shell\\CommonData\\Veltrand Works\\Lumenix 8\\empty.cfg")));
+    EXPECT_TRUE(exists((folder / L"shell\\CommonData\\Veltrand Works\\Lumenix 8\\empty.cfg")));
     EXPECT_EQ(read_bytes(folder / L"work\\DSETUP.dll"), "setup engine (test stand-in)\n");
 }
 
 TEST(payload_tool, bad_archives_fail_with_their_codes) {
-    temp_folder folder;
+    scratch_folder folder;
     std::string const good = read_bytes(fixture(L"fixture.bz2"));
     std::string damaged = good;
     damaged[damaged.size() - 2] ^= 0x10;
@@ -165,7 +154,7 @@ TEST(payload_tool, bad_archives_fail_with_their_codes) {
 }
 
 TEST(payload_tool, manifest_mistakes_name_their_line) {
-    temp_folder folder;
+    scratch_folder folder;
     write_bytes(folder / L"a.txt", "a");
     struct row {
         std::string manifest;
@@ -187,7 +176,7 @@ TEST(payload_tool, manifest_mistakes_name_their_line) {
         EXPECT_EQ(result.exit_code, 1) << r.manifest;
         EXPECT_EQ(result.err.rfind("error: ", 0), 0u) << result.err;
         EXPECT_NE(result.err.find(r.message), std::string::npos) << result.err;
-        EXPECT_FALSE(fs::exists(kiv::native_path(folder / L"out.bz2")));
+        EXPECT_FALSE(exists((folder / L"out.bz2")));
     }
 
     // A missing source file: the system's error, with its path; no archive is left.
@@ -195,7 +184,7 @@ TEST(payload_tool, manifest_mistakes_name_their_line) {
     tool_run const missing = run_tool({L"pack", folder / L"manifest.txt", folder / L"out.bz2"});
     EXPECT_EQ(missing.exit_code, 1);
     EXPECT_NE(missing.err.find("missing.dll ("), std::string::npos) << missing.err;
-    EXPECT_FALSE(fs::exists(kiv::native_path(folder / L"out.bz2")));
+    EXPECT_FALSE(exists((folder / L"out.bz2")));
 
     // Comments, blank lines, CR LF, a byte-order mark, kinds by number and name.
     write_bytes(folder / L"manifest.txt", "\xEF\xBB\xBF# files\r\n\r\na.txt\t<InstallPath>\t1\r\na.txt\tC:\\Tools\tsample\r\n");

@@ -39,9 +39,13 @@ public:
     }
 
     std::wstring path() const { return kiv::wide_path(path_); }
-    // A name in the folder, joined with the system's separator.
+    // A name in the folder, joined with the system's separator; backslashes
+    // and slashes in `name` become the system's separator too.
     std::wstring operator/(std::wstring_view name) const {
-        return kiv::wide_path(path_ / kiv::native_path(std::wstring(name)));
+        std::wstring relative(name);
+        for (auto& c : relative)
+            if (c == L'\\' || c == L'/') c = std::filesystem::path::preferred_separator;
+        return kiv::wide_path(path_ / kiv::native_path(relative));
     }
 
 private:

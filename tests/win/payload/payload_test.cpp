@@ -6,7 +6,7 @@
 #include "install/payload.h"
 #include "install/shell_folder.h"
 #include "support/test_paths.h"
-#include "support/temp_folder.h"
+#include "support/scratch_folder.h"
 #include "winsys/binary_file.h"
 #include "winsys/module_path.h"
 
@@ -20,13 +20,6 @@
 #include <thread>
 
 namespace {
-
-std::string read_bytes(std::wstring const& path) {
-    std::ifstream in(std::filesystem::path(path), std::ios_base::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 std::string stream_bytes(std::istream& in) {
     std::ostringstream out;
@@ -83,7 +76,7 @@ TEST(payload_resource, a_module_without_it_falls_back_to_the_program) {
 
 TEST(payload_extraction_win, verifies_and_extracts_into_the_real_folders) {
     std::wstring const install = known_folder(FOLDERID_ProgramFiles, false) + L"\\Veltrand Works\\Lumenix 8";
-    temp_folder work;
+    scratch_folder work;
     memory_istream payload = open_payload_resource();
     std::vector<std::wstring> written;
     auto const callback = [&](notification n) {
@@ -138,7 +131,7 @@ TEST(payload_extraction_win, verifies_and_extracts_into_the_real_folders) {
 }
 
 TEST(payload_files_win, a_file_being_written_may_be_read_but_not_written_by_others) {
-    temp_folder folder;
+    scratch_folder folder;
     std::wstring const path = folder / L"busy.bin";
     kiv::file_writer writer(path);
     writer.write("abc", 3);
@@ -153,7 +146,7 @@ TEST(payload_files_win, a_file_being_written_may_be_read_but_not_written_by_othe
 }
 
 TEST(payload_files_win, the_crc_read_back_waits_for_a_file_held_by_another) {
-    temp_folder folder;
+    scratch_folder folder;
     std::wstring const path = folder / L"held.bin";
     { std::ofstream(std::filesystem::path(path), std::ios_base::binary) << "123456789"; }
 
@@ -218,7 +211,7 @@ TEST(shell_folders, as_a_32_bit_program_sees_them_on_64_bit_windows) {
 }
 
 TEST(payload_tool_win, packs_the_same_bytes_as_the_native_tool) {
-    temp_folder folder;
+    scratch_folder folder;
     std::wstring const tool = L"\"" + bin_folder() + L"\\payload_tool.exe\"";
     std::wstring const output = folder / L"payload.bz2";
     EXPECT_EQ(run_process(tool + L" pack \"" + fixture_path(L"payload\\manifest.txt") + L"\" \"" + output + L"\""), 0u);

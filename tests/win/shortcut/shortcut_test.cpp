@@ -1,7 +1,7 @@
 // Shell links written through the shell's own link object, read back the
 // same way.
 #include "install/shortcut.h"
-#include "support/temp_folder.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ protected:
     }
     void TearDown() override { CoUninitialize(); }
 
-    temp_folder const folder_;
+    scratch_folder const folder_;
     std::wstring program_folder_, target_;
     std::wstring folder() const { return folder_.path(); }
 };
