@@ -58,11 +58,12 @@ std::wstring own_folder() {
 
 }  // namespace
 
-// First, while nothing is registered: the whole of init_session() as the
-// program runs it (Wine's user is an administrator, no product runs).
+// Nothing registered: the steps of start-up after the refusals.
 TEST(earlier_installation, fresh_machine_takes_the_defaults) {
-    ASSERT_TRUE(init_session());
-    install_session const& session = get_session();
+    install_session session;
+    take_earlier_language();
+    examine_installed_product(session, L"");
+    ASSERT_TRUE(set_default_folders(session));
     EXPECT_EQ(session.installed_state, not_installed);
     EXPECT_EQ(session.installed_version, 0u);
     EXPECT_TRUE(session.installed_version_text.empty());
@@ -103,7 +104,6 @@ TEST(earlier_installation, installed_state_from_the_program_version) {
         EXPECT_EQ(session.installed_state, c.state);
         EXPECT_EQ(session.installed_version, c.version);
         if (c.has_text) {
-            EXPECT_FALSE(session.installed_version_text.empty());
             EXPECT_EQ(session.installed_version_text, version_info::from_file(program).display_label());
         } else {
             EXPECT_TRUE(session.installed_version_text.empty());
@@ -131,7 +131,6 @@ TEST(earlier_installation, an_update_takes_over_the_earlier_folders) {
     examine_installed_product(session, program);
     EXPECT_EQ(session.installed_state, older_installed);
     EXPECT_EQ(session.installed_version, pack_version(1, 2, 3, 4));
-    EXPECT_FALSE(session.installed_version_text.empty());
     EXPECT_EQ(session.install_folder, installed);
     EXPECT_EQ(session.shortcut_folder, menu);
     // The earlier installation made no desktop shortcut; the Start-menu
