@@ -1,7 +1,28 @@
+#include "app/earlier_installation.h"
+#include "app/product.h"
 #include "app/session.h"
+#include "app/shared_objects.h"
 #include "app/startup.h"
+#include "app/texts.h"
 #include "ui/message_box.h"
+#include "winsys/access_token.h"
 #include "winsys/language.h"
+#include "winsys/product_path.h"
+
+namespace {
+
+// Waits, with the user, until no other process of the product runs. False:
+// the user gave up.
+bool wait_for_product_to_end() {
+    while (count_instances() >= 2) {
+        int const answer = message_box(format_text(load_text(1127), product_name),
+                                       installer_long_title(), MB_RETRYCANCEL | MB_ICONWARNING);
+        if (answer == IDCANCEL) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool init_session() {
     install_session& session = get_session();
@@ -14,8 +35,17 @@ bool init_session() {
         error_box(ERROR_BUSY);
         return false;
     }
-    // The first language: the user's own when the product exists in it.
+    // The first language: the user's own when the product exists in it,
+    // then the one an earlier installation was made in.
     kiv::set_language(kiv::user_language_index(kiv::product_language_set));
     session.advanced_mode = false;
-    return true;
+    take_earlier_language();
+
+    if (!kiv::is_administrator()) {
+        message_box(load_text(1126), installer_long_title(), MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    if (!wait_for_product_to_end()) return false;
+    examine_installed_product(session, kiv::registered_product_path());
+    return set_default_folders(session);
 }

@@ -1,0 +1,65 @@
+// What start-up finds of an earlier installation of the product: its
+// version against this installer's, its language, its uninstall log and
+// its folders. The decisions are plain functions of what was found, so that
+// they can be checked without a machine to search.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The installed product as compared with this installer's.
+struct installed_product {
+    std::int32_t state = 0;  // an installed_states value
+    // The installed version, kept only for an update.
+    std::uint64_t version = 0;
+    // Whether the installed file's version label is shown (update, newer).
+    bool keep_version_text = false;
+};
+
+// `registered`: whether a registered program path exists; `file_version`:
+// its file version, none when the file carries no fixed version part.
+installed_product compare_installed(bool registered, std::optional<std::uint64_t> file_version,
+                                    std::uint64_t product_version);
+
+// The language index to start with: the earlier installation's, when it
+// recorded one, else `current`; English for an untranslated or unknown one.
+int earlier_language(std::optional<std::int32_t> recorded, int current);
+
+// The folders where an earlier uninstall log may lie, in the order they are
+// tried: next to the earlier uninstaller (when its command is known), next
+// to the running program, next to the registered program (when there is
+// one). The uninstaller command is taken as a path as it stands.
+std::vector<std::wstring> earlier_log_folders(std::optional<std::wstring_view> uninstall_command,
+                                              std::wstring_view own_program,
+                                              std::wstring_view registered_program);
+
+// The uninstall log's file name.
+inline constexpr wchar_t earlier_log_name[] = L"Uninstall.ulog";
+
+#ifdef _WIN32
+class install_session;
+
+// The product's key under the machine's Uninstall key.
+std::wstring product_uninstall_key_path();
+
+// Applies the earlier installation's language, or English where the
+// current one is untranslated.
+void take_earlier_language();
+
+// The first earlier uninstall log that exists, empty when none does.
+// `registered_program` is the registered program path (may be empty).
+std::wstring find_earlier_log(std::wstring const& registered_program);
+std::wstring find_earlier_log();
+
+// Compares the program at `registered_program` (empty: none) with this
+// installer's version, and takes over the folders from the earlier log
+// when the product is installed in the same or an older version.
+void examine_installed_product(install_session& session, std::wstring const& registered_program);
+
+// The default installation and shortcut folders where none was taken over.
+// False when a standard folder is unknown (its failure has been shown).
+bool set_default_folders(install_session& session);
+#endif

@@ -1,0 +1,94 @@
+// The decisions about an earlier installation: the installed state, the
+// start language and the folders searched for the earlier uninstall log.
+#include "app/earlier_installation.h"
+
+#include "app/languages.h"
+#include "app/product.h"
+#include "app/session.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::uint64_t ours = pack_version(8, 2, 3, 0);
+
+struct installed_case {
+    bool registered;
+    std::optional<std::uint64_t> file_version;
+    std::int32_t state;
+    std::uint64_t version;
+    bool keep_text;
+};
+
+}  // namespace
+
+TEST(earlier_installation, installed_state_table) {
+    installed_case const cases[] = {
+        {false, std::nullopt, not_installed, 0, false},
+        {false, pack_version(9, 0, 0, 0), not_installed, 0, false},
+        {true, std::nullopt, same_installed, 0, false},
+        {true, ours, same_installed, 0, false},
+        {true, ours + 1, newer_installed, 0, true},
+        {true, pack_version(9, 0, 1, 2), newer_installed, 0, true},
+        {true, ours - 1, older_installed, ours - 1, true},
+        {true, pack_version(1, 2, 3, 4), older_installed, pack_version(1, 2, 3, 4), true},
+        // The comparison is of the whole 64 bits: a higher minor outweighs any build.
+        {true, pack_version(8, 1, 0xFFFF, 0xFFFF), older_installed, pack_version(8, 1, 0xFFFF, 0xFFFF), true},
+        {true, pack_version(8, 3, 0, 0), newer_installed, 0, true},
+    };
+    for (installed_case const& c : cases) {
+        installed_product const found = compare_installed(c.registered, c.file_version, ours);
+        SCOPED_TRACE(testing::Message() << c.registered << " " << c.file_version.value_or(0));
+        EXPECT_EQ(found.state, c.state);
+        EXPECT_EQ(found.version, c.version);
+        EXPECT_EQ(found.keep_version_text, c.keep_text);
+    }
+}
+
+TEST(earlier_installation, language_table) {
+    struct {
+        std::optional<std::int32_t> recorded;
+        int current;
+        int expected;
+    } const cases[] = {
+        {std::nullopt, french_index, french_index},
+        {std::nullopt, 2, 2},
+        {std::nullopt, 5, english_index},  // untranslated current language
+        {0, 2, 0},                         // the earlier installation's language wins
+        {2, french_index, 2},
+        {5, french_index, english_index},  // Dutch: untranslated
+        {99, french_index, english_index},
+        {-1, 2, english_index},
+        {language_count, 2, english_index},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.recorded.value_or(-100) << " " << c.current);
+        EXPECT_EQ(earlier_language(c.recorded, c.current), c.expected);
+    }
+}
+
+TEST(earlier_installation, log_folders_in_search_order) {
+    struct {
+        std::optional<std::wstring_view> command;
+        std::wstring_view own;
+        std::wstring_view registered;
+        std::vector<std::wstring> expected;
+    } const cases[] = {
+        {L"C:\\Old\\Uninstall.exe", L"D:\\Setup\\LumenixSetup.exe", L"C:\\Prog\\Lumenix.exe",
+         {L"C:\\Old", L"D:\\Setup", L"C:\\Prog"}},
+        {std::nullopt, L"D:\\Setup\\LumenixSetup.exe", L"C:\\Prog\\Lumenix.exe",
+         {L"D:\\Setup", L"C:\\Prog"}},
+        {L"C:\\Old\\Uninstall.exe", L"D:\\Setup\\LumenixSetup.exe", L"", {L"C:\\Old", L"D:\\Setup"}},
+        // Quotes are not removed: the command is a path as it stands.
+        {L"\"C:\\Old\\Uninstall.exe\"", L"D:\\x.exe", L"", {L"\"C:\\Old", L"D:\\"}},
+        // A root keeps its separator.
+        {L"C:\\Uninstall.exe", L"D:\\x.exe", L"", {L"C:\\", L"D:\\"}},
+        // No folder at all: never the current directory.
+        {L"", L"D:\\x.exe", L"", {L"D:\\"}},
+        {L"Uninstall.exe", L"D:\\x.exe", L"", {L"D:\\"}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        EXPECT_EQ(earlier_log_folders(c.command, c.own, c.registered), c.expected);
+    }
+}

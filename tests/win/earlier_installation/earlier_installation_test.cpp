@@ -1,0 +1,224 @@
+// Start-up's search for an earlier installation against Wine's registry and
+// real files: the installed state from the registered program's version, the
+// earlier uninstall log and the folders taken over from it, the language of
+// the earlier installation and the default folders.
+#include "app/earlier_installation.h"
+
+#include "app/languages.h"
+#include "app/product.h"
+#include "app/session.h"
+#include "install/known_folders.h"
+#include "support/scratch_folder.h"
+#include "support/test_paths.h"
+#include "text/version_info.h"
+#include "winsys/language.h"
+#include "winsys/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace kiv;
+
+namespace {
+
+// The product's Uninstall key for one test, removed afterwards.
+class seeded_uninstall_key {
+public:
+    seeded_uninstall_key() : key_(create_key(registry_root::local_machine, product_uninstall_key_path())) {}
+    seeded_uninstall_key(seeded_uninstall_key const&) = delete;
+    seeded_uninstall_key& operator=(seeded_uninstall_key const&) = delete;
+    ~seeded_uninstall_key() {
+        key_ = registry_key(nullptr);
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, product_uninstall_key_path().c_str());
+    }
+    registry_key const& key() const { return key_; }
+
+private:
+    registry_key key_;
+};
+
+// An uninstall log as an installation writes it, without records.
+void write_log(std::wstring const& path, std::wstring const& install_folder,
+               std::wstring const& shortcut_folder) {
+    uninstall_log log;
+    ASSERT_TRUE(log.write(path, install_folder, shortcut_folder));
+}
+
+void remove_file(std::wstring const& path) {
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(path.c_str());
+}
+
+// The folder of the running test program, where the installer looks too.
+std::wstring own_folder() {
+    std::wstring const self = program_path();
+    return self.substr(0, self.find_last_of(L'\\'));
+}
+
+}  // namespace
+
+// Nothing registered: the steps of start-up after the refusals.
+TEST(earlier_installation, fresh_machine_takes_the_defaults) {
+    install_session session;
+    take_earlier_language();
+    examine_installed_product(session, L"");
+    ASSERT_TRUE(set_default_folders(session));
+    EXPECT_EQ(session.installed_state, not_installed);
+    EXPECT_EQ(session.installed_version, 0u);
+    EXPECT_TRUE(session.installed_version_text.empty());
+    EXPECT_EQ(session.install_folder, L"C:\\Program Files (x86)\\Veltrand Works\\Lumenix 8");
+    std::wstring const common_programs = known_folder(FOLDERID_CommonPrograms, false);
+    ASSERT_FALSE(common_programs.empty());
+    EXPECT_EQ(session.shortcut_folder, common_programs);
+    EXPECT_TRUE(session.start_menu_shortcut);
+    EXPECT_TRUE(session.desktop_shortcut);
+    EXPECT_FALSE(session.advanced_mode);
+    EXPECT_TRUE(is_translated(language_state().language_index));
+}
+
+TEST(earlier_installation, installed_state_from_the_program_version) {
+    scratch_folder folder;
+    std::wstring const program = folder / L"Lumenix.exe";
+    struct {
+        wchar_t const* fixture;  // nullptr: nothing registered
+        std::int32_t state;
+        std::uint64_t version;
+        bool has_text;
+    } const cases[] = {
+        {nullptr, not_installed, 0, false},
+        {L"version_with_application_id.exe", same_installed, 0, false},  // 8.2.3.0
+        {L"version_no_version.exe", same_installed, 0, false},
+        {L"version_build_flags.exe", newer_installed, 0, true},  // 9.0.1.2
+        {L"version_codepage_1252_only.exe", older_installed, pack_version(1, 2, 3, 4), true},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.fixture ? c.fixture : L"none");
+        std::wstring registered;
+        if (c.fixture) {
+            ASSERT_TRUE(CopyFileW(fixture_path(c.fixture).c_str(), program.c_str(), FALSE));
+            registered = program;
+        }
+        install_session session;
+        examine_installed_product(session, registered);
+        EXPECT_EQ(session.installed_state, c.state);
+        EXPECT_EQ(session.installed_version, c.version);
+        if (c.has_text) {
+            EXPECT_EQ(session.installed_version_text, version_info::from_file(program).display_label());
+        } else {
+            EXPECT_TRUE(session.installed_version_text.empty());
+        }
+        // No earlier log anywhere: nothing is taken over.
+        EXPECT_TRUE(session.install_folder.empty());
+        EXPECT_TRUE(session.desktop_shortcut);
+    }
+}
+
+TEST(earlier_installation, an_update_takes_over_the_earlier_folders) {
+    scratch_folder folder;
+    std::wstring const installed = folder / L"Installed";
+    std::wstring const menu = folder / L"Menu";
+    std::wstring const uninstaller_folder = folder / L"Uninstaller";
+    for (auto const& f : {installed, menu, uninstaller_folder})
+        ASSERT_TRUE(CreateDirectoryW(f.c_str(), nullptr));
+    std::wstring const program = installed + L"\\Lumenix.exe";
+    ASSERT_TRUE(CopyFileW(fixture_path(L"version_codepage_1252_only.exe").c_str(), program.c_str(), FALSE));
+    write_log(uninstaller_folder + L"\\Uninstall.ulog", installed, menu);
+    seeded_uninstall_key key;
+    write_string(key.key(), L"UninstallString", uninstaller_folder + L"\\Uninstall.exe");
+
+    install_session session;
+    examine_installed_product(session, program);
+    EXPECT_EQ(session.installed_state, older_installed);
+    EXPECT_EQ(session.installed_version, pack_version(1, 2, 3, 4));
+    EXPECT_EQ(session.install_folder, installed);
+    EXPECT_EQ(session.shortcut_folder, menu);
+    // The earlier installation made no desktop shortcut; the Start-menu
+    // choice is never taken over.
+    EXPECT_FALSE(session.desktop_shortcut);
+    EXPECT_TRUE(session.start_menu_shortcut);
+    // The taken-over folders stay; the defaults fill nothing in.
+    ASSERT_TRUE(set_default_folders(session));
+    EXPECT_EQ(session.install_folder, installed);
+    EXPECT_EQ(session.shortcut_folder, menu);
+}
+
+TEST(earlier_installation, a_newer_installation_takes_nothing_over) {
+    scratch_folder folder;
+    std::wstring const program = folder / L"Lumenix.exe";
+    ASSERT_TRUE(CopyFileW(fixture_path(L"version_build_flags.exe").c_str(), program.c_str(), FALSE));
+    write_log(folder / L"Uninstall.ulog", folder.path(), folder.path());
+
+    install_session session;
+    // What an earlier reading left is reset.
+    session.uninstall_log.read(folder / L"Uninstall.ulog");
+    ASSERT_EQ(session.uninstall_log.install_folder(), folder.path());
+    examine_installed_product(session, program);
+    EXPECT_EQ(session.installed_state, newer_installed);
+    EXPECT_EQ(session.installed_version, 0u);
+    EXPECT_TRUE(session.install_folder.empty());
+    EXPECT_TRUE(session.uninstall_log.install_folder().empty());
+    EXPECT_TRUE(session.desktop_shortcut);
+}
+
+TEST(earlier_installation, earlier_log_search_order) {
+    scratch_folder folder;
+    std::wstring const from_key = folder / L"FromKey";
+    std::wstring const registered_folder = folder / L"Registered";
+    for (auto const& f : {from_key, registered_folder}) ASSERT_TRUE(CreateDirectoryW(f.c_str(), nullptr));
+    std::wstring const registered = registered_folder + L"\\Lumenix.exe";
+    std::wstring const next_to_program = own_folder() + L"\\Uninstall.ulog";
+    ASSERT_FALSE(exists(next_to_program)) << "a log lies next to the test program already";
+
+    // Logs next to the registered program and to the running program; the
+    // uninstaller's folder has none.
+    write_log(registered_folder + L"\\Uninstall.ulog", folder.path(), folder.path());
+    EXPECT_EQ(find_earlier_log(registered), registered_folder + L"\\Uninstall.ulog");
+    EXPECT_EQ(find_earlier_log(L""), L"");
+    write_log(next_to_program, folder.path(), folder.path());
+    struct remove_on_exit {
+        std::wstring path;
+        ~remove_on_exit() { remove_file(path); }
+    } const cleanup{next_to_program};
+    EXPECT_EQ(find_earlier_log(registered), next_to_program);
+    {
+        seeded_uninstall_key key;
+        write_string(key.key(), L"UninstallString", from_key + L"\\Uninstall.exe");
+        EXPECT_EQ(find_earlier_log(registered), next_to_program);
+        // Once the uninstaller's folder has one, that one comes first.
+        write_log(from_key + L"\\Uninstall.ulog", folder.path(), folder.path());
+        EXPECT_EQ(find_earlier_log(registered), from_key + L"\\Uninstall.ulog");
+        remove_file(from_key + L"\\Uninstall.ulog");
+
+        // A reinstallation takes the folders from the log next to the program.
+        ASSERT_TRUE(CopyFileW(fixture_path(L"version_with_application_id.exe").c_str(),
+                              registered.c_str(), FALSE));
+        install_session session;
+        examine_installed_product(session, registered);
+        EXPECT_EQ(session.installed_state, same_installed);
+        EXPECT_EQ(session.install_folder, folder.path());
+        EXPECT_EQ(session.shortcut_folder, folder.path());
+    }
+}
+
+TEST(earlier_installation, language_of_the_earlier_installation) {
+    struct {
+        std::optional<std::uint32_t> recorded;
+        int current;
+        int expected;
+    } const cases[] = {
+        {std::nullopt, french_index, french_index},
+        {2, french_index, 2},
+        {5, french_index, english_index},   // Dutch: no texts
+        {99, french_index, english_index},  // no such language
+        {0xFFFFFFFF, 2, english_index},     // -1
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.recorded.value_or(12345));
+        seeded_uninstall_key key;
+        if (c.recorded) write_dword(key.key(), L"KivLanguage", *c.recorded);
+        set_language(c.current);
+        take_earlier_language();
+        EXPECT_EQ(language_state().language_index, c.expected);
+    }
+}
