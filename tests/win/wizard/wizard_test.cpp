@@ -9,6 +9,9 @@
 #include "app/texts.h"
 #include "support/process_windows.h"
 #include "support/setup_module.h"
+#include "support/test_paths.h"
+#include "text/version_info.h"
+#include "winsys/product_path.h"
 #include "ui/wizard_rules.h"
 
 #include <gtest/gtest.h>
@@ -200,3 +203,28 @@ TEST(wizard, languages_chosen_on_the_start_page) {
     wizard.answer(box, IDYES);
     EXPECT_EQ(wizard.wait_for_exit(), 0);
 }
+
+// A newer version of the product is installed: the start page says so, Next
+// stays disabled and Exit leaves at once. Start-up does not recognise an
+// installed product yet (the search for an earlier installation comes with
+// the installation procedure); enable this scenario with it.
+TEST(wizard, DISABLED_a_newer_installed_version_leaves_only_exit) {
+    std::wstring const newer = fixture_path(L"version_build_flags.exe");  // version 9.0.1.2
+    kiv::record_product_path(newer);
+    setup_wizard wizard(L"lumenix_newer");
+    ASSERT_TRUE(wizard.started());
+    EXPECT_EQ(wizard.page_text(IDC_SITUATION),
+              format_text(text(text_installation_of, english), product_full_name()) + L"\n" +
+                  format_text(text(text_newer_installed, english), kiv::version_info::from_file(newer).display_label()));
+    EXPECT_EQ(wizard.page_text(IDC_STATUS), format_text(text(text_click_exit, english), text(text_cancel, english)));
+    EXPECT_FALSE(wizard.frame_button_enabled(IDOK));
+    EXPECT_TRUE(wizard.screenshot(L"en_newer_installed"));
+    wizard.click_then_look(IDCANCEL);
+    EXPECT_EQ(wizard.wait_for_exit(), 0) << "no question before leaving";
+}
+
+// Scenarios that wait for the installation procedure: a quick installation
+// to the end page; a reinstallation over it (no question on the start
+// page); a failed installation (a read-only file in the folder) retried
+// after the cause is removed; the product running at start-up (Retry and
+// Cancel).

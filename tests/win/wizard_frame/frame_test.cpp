@@ -267,6 +267,8 @@ TEST_F(frame_test, a_failed_run_can_be_retried_and_a_successful_one_leads_to_the
     EXPECT_TRUE(enabled(IDC_BACK));
     EXPECT_FALSE(enabled(IDOK));
     EXPECT_EQ(LOWORD(SendMessageW(frame, DM_GETDEFID, 0, 0)), IDCANCEL);
+    // Painted before the screen is read (no message loop runs here).
+    RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     EXPECT_TRUE(save_screenshot(frame, L"en_5_end"));
     click(IDC_BACK);
     EXPECT_EQ(shown_page(), install_page);
