@@ -1,5 +1,7 @@
 // The program's entry point: start-up, then the wizard.
 #include "app/session.h"
+#include "resources/resource_ids.h"
+#include "ui/dlg_main.h"
 #include "ui/window_helpers.h"
 
 #include <windows.h>
@@ -28,7 +30,7 @@ int win_main(HINSTANCE, HINSTANCE, wchar_t*, int) {
                                                        IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR)));
     set_app_icon(app_icon.get());
     get_session();
-    init_session();
+    if (init_session()) get_main_frame().create(nullptr, IDD_MAIN);
     // The exit code is 0 in every case: a refused start, a cancelled wizard
     // and a completed installation alike.
     return 0;

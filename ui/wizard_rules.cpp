@@ -1,17 +1,11 @@
 #include "ui/wizard_rules.h"
 
 #include "app/session.h"
+#include "app/text_ids.h"
 
 #include <cmath>
 
 namespace {
-
-// String-table ids of the button texts.
-constexpr int text_cancel = 1002;
-constexpr int text_exit = 1004;
-constexpr int text_back = 1005;
-constexpr int text_next = 1006;
-constexpr int text_install = 1007;
 
 constexpr int button_ok = 1;      // IDOK, the Next button
 constexpr int button_cancel = 2;  // IDCANCEL, the Exit button

@@ -1,0 +1,126 @@
+#include "frame_fixture.h"
+
+#include "winsys/language.h"
+#include "winsys/registry.h"
+
+#include <chrono>
+#include <thread>
+
+std::wstring text_of(HWND window) {
+    int const length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), length + 1)));
+    return text;
+}
+
+std::wstring item_text(HWND dialog, int id) { return text_of(GetDlgItem(dialog, id)); }
+
+void reset_session() {
+    install_session& session = get_session();
+    session.install_folder = L"C:\\Program Files (x86)\\Veltrand Works\\Lumenix 8";
+    session.start_menu_shortcut = true;
+    session.desktop_shortcut = true;
+    session.advanced_mode = false;
+    session.installation_done = false;
+    session.installed_state = not_installed;
+    session.installed_version = 0;
+    session.installed_version_text.clear();
+    kiv::set_language(1);
+}
+
+namespace {
+
+BOOL CALLBACK find_message_box(HWND window, LPARAM found) {
+    wchar_t class_name[16] = {};
+    GetClassNameW(window, class_name, 16);
+    if (std::wstring(class_name) != L"#32770" || !IsWindowVisible(window) || !GetDlgItem(window, 0xFFFF))
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+}  // namespace
+
+answered_box answer_box(int button, std::function<void()> const& action) {
+    answered_box seen;
+    DWORD const thread = GetCurrentThreadId();
+    std::thread watcher([&] {
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            HWND box = nullptr;
+            EnumThreadWindows(thread, find_message_box, reinterpret_cast<LPARAM>(&box));
+            if (box) {
+                seen.shown = true;
+                seen.caption = text_of(box);
+                wchar_t text[2048] = {};
+                GetDlgItemTextW(box, 0xFFFF, text, 2048);
+                seen.text = text;
+                PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    action();
+    watcher.join();
+    return seen;
+}
+
+void forget_installer_size() {
+    if (kiv::registry_key key = kiv::open_key(kiv::registry_root::current_user, L"Software\\Veltrand Works"))
+        kiv::delete_value(key, L"InstallerSize");
+}
+
+void frame_test::SetUp() {
+    reset_session();
+    forget_installer_size();
+    create_frame();
+}
+
+void frame_test::TearDown() {
+    destroy_frame();
+    reset_session();
+    forget_installer_size();
+}
+
+void frame_test::create_frame() {
+    frame = CreateDialogParamW(kiv::resource_module(), MAKEINTRESOURCEW(IDD_MAIN), nullptr, dialog_procedure,
+                               reinterpret_cast<LPARAM>(&get_main_frame()));
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(get_main_frame().handle(), frame);
+}
+
+void frame_test::destroy_frame() {
+    if (frame) DestroyWindow(frame);
+    frame = nullptr;
+}
+
+void frame_test::click(int id) {
+    SendMessageW(frame, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(frame, id)));
+}
+
+HWND frame_test::page(int index) const {
+    // The pages are the frame's dialog children, in the order it made them.
+    for (HWND child = GetWindow(frame, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t class_name[16] = {};
+        GetClassNameW(child, class_name, 16);
+        if (std::wstring(class_name) != L"#32770") continue;
+        if (GetDlgItem(child, IDC_LANGUAGE_LIST) && index == 0) return child;
+        if (GetDlgItem(child, IDC_QUICK) && index == 1) return child;
+        if (GetDlgItem(child, IDC_FOLDER) && index == 2) return child;
+        if (GetDlgItem(child, IDC_LOG) && index == 3) return child;
+        if (GetDlgItem(child, IDC_RESULT) && !GetDlgItem(child, IDC_LANGUAGE_LIST) && index == 4) return child;
+    }
+    return nullptr;
+}
+
+int frame_test::shown_page() const {
+    int shown = -1;
+    for (int index = 0; index < 5; ++index)
+        if (IsWindowVisible(page(index))) {
+            EXPECT_EQ(shown, -1) << "one page at a time";
+            shown = index;
+        }
+    EXPECT_EQ(shown, get_main_frame().page_shown());
+    return shown;
+}

@@ -1,0 +1,124 @@
+// The start page's language list and language change, and the options
+// page's folder input.
+#include "frame_fixture.h"
+
+#include "app/product.h"
+#include "app/text_ids.h"
+#include "app/texts.h"
+#include "winsys/language.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+namespace {
+
+struct list_entry {
+    std::wstring name;
+    int language;
+    int image;
+};
+
+std::vector<list_entry> language_list(HWND list) {
+    std::vector<list_entry> entries;
+    int const count = static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        wchar_t name[64] = {};
+        COMBOBOXEXITEMW item{};
+        item.mask = CBEIF_TEXT | CBEIF_LPARAM | CBEIF_IMAGE;
+        item.iItem = i;
+        item.pszText = name;
+        item.cchTextMax = 64;
+        SendMessageW(list, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        entries.push_back({name, static_cast<int>(item.lParam), item.iImage});
+    }
+    return entries;
+}
+
+std::wstring program_files() {
+    wchar_t* found = nullptr;
+    SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, &found);
+    std::wstring folder = found ? found : L"";
+    CoTaskMemFree(found);
+    return folder;
+}
+
+}  // namespace
+
+TEST_F(frame_test, the_language_list_shows_21_languages_in_their_own_names_with_flags) {
+    HWND list = page_item(0, IDC_LANGUAGE_LIST);
+    std::vector<list_entry> const entries = language_list(list);
+    int const order[] = {0, 1, 2, 11, 3, 4, 5, 15, 12, 24, 19, 9, 20, 23, 8, 14, 7, 16, 10, 17, 21};
+    ASSERT_EQ(entries.size(), std::size(order));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].language, order[i]) << i;
+        EXPECT_EQ(entries[i].image, static_cast<int>(i)) << i;
+        // Where the system has no name for the language the entry has none.
+        if (kiv::native_language_name(kiv::lcid_for_index(order[i])).empty()) {
+            EXPECT_EQ(entries[i].name, L"") << i;
+            continue;
+        }
+        ASSERT_FALSE(entries[i].name.empty()) << i;
+        EXPECT_FALSE(IsCharLowerW(entries[i].name[0])) << "first letter upper-cased: " << i;
+    }
+    EXPECT_EQ(entries[0].name, L"Fran\u00e7ais");
+    EXPECT_EQ(entries[2].name, L"Deutsch");
+    HIMAGELIST flags = reinterpret_cast<HIMAGELIST>(SendMessageW(list, CBEM_GETIMAGELIST, 0, 0));
+    ASSERT_NE(flags, nullptr);
+    EXPECT_EQ(ImageList_GetImageCount(flags), 21);
+    int cx = 0, cy = 0;
+    ImageList_GetIconSize(flags, &cx, &cy);
+    EXPECT_EQ(cx, 18);
+    EXPECT_EQ(cy, 12);
+    EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 1) << "English, the current language";
+}
+
+TEST_F(frame_test, a_language_outside_the_list_leaves_it_without_selection) {
+    destroy_frame();
+    kiv::set_language(6);  // Danish
+    create_frame();
+    EXPECT_EQ(SendMessageW(page_item(0, IDC_LANGUAGE_LIST), CB_GETCURSEL, 0, 0), CB_ERR);
+}
+
+TEST_F(frame_test, choosing_a_language_without_texts_says_so_in_english_and_keeps_the_choice) {
+    HWND list = page_item(0, IDC_LANGUAGE_LIST);
+    auto choose = [&](int position) {
+        SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
+        SendMessageW(page(0), WM_COMMAND, MAKEWPARAM(IDC_LANGUAGE_LIST, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    };
+    answered_box const russian = answer_box(IDOK, [&] { choose(13); });
+    EXPECT_TRUE(russian.shown);
+    EXPECT_EQ(russian.caption, installer_long_title());
+    EXPECT_EQ(russian.text, format_text(load_text(text_untranslated_language, 1, kiv::resource_module()), product_name));
+    EXPECT_EQ(kiv::language_state().language_index, 23) << "the product is installed in Russian";
+    EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 13);
+    EXPECT_EQ(item_text(frame, IDCANCEL), load_text(text_cancel, 1, kiv::resource_module()));
+
+    answered_box const german = answer_box(IDOK, [&] { choose(2); });
+    EXPECT_FALSE(german.shown);
+    EXPECT_EQ(text_of(frame), installer_long_title());
+    EXPECT_EQ(item_text(page(1), IDC_MODE_GROUP), load_text(text_installation_method, 2, kiv::resource_module()))
+        << "hidden pages change too";
+    EXPECT_EQ(item_text(page(2), IDC_BROWSE), load_text(text_browse, 2, kiv::resource_module()));
+    EXPECT_EQ(item_text(page(4), IDC_STATUS),
+              format_text(load_text(text_click_exit, 2, kiv::resource_module()),
+                          load_text(text_exit, 2, kiv::resource_module())));
+}
+
+TEST_F(frame_test, a_typed_folder_is_taken_inside_program_files_in_its_normal_form) {
+    HWND edit = page_item(2, IDC_FOLDER);
+    EXPECT_EQ(text_of(edit), get_session().install_folder);
+    struct typed_case {
+        wchar_t const* typed;
+        std::wstring stored;
+    } const cases[] = {
+        {L"Apps\\Lumenix", program_files() + L"\\Apps\\Lumenix"},
+        {L"D:/Apps/./x/../Lumenix", L"D:\\Apps\\Lumenix"},
+        {L"\\\\server\\share\\Apps\\\\Lumenix\\", L"\\\\server\\share\\Apps\\Lumenix"},
+        {L"", program_files()},
+    };
+    for (typed_case const& c : cases) {
+        SetWindowTextW(edit, c.typed);
+        EXPECT_EQ(get_session().install_folder, c.stored) << std::wstring(c.typed).size();
+        EXPECT_EQ(text_of(edit), c.typed) << "the box keeps what was typed";
+    }
+}

@@ -1,0 +1,91 @@
+#include "ui/basic_dialog.h"
+
+#include "ui/window_helpers.h"
+#include "ui/wizard_rules.h"
+#include "winsys/language.h"
+
+INT_PTR basic_dialog::create(HWND parent, int template_id) {
+    HMODULE const module = kiv::resource_module();
+    auto const object = reinterpret_cast<LPARAM>(this);
+    if (parent)
+        return reinterpret_cast<INT_PTR>(
+            CreateDialogParamW(module, MAKEINTRESOURCEW(template_id), parent, dialog_procedure, object));
+    return DialogBoxParamW(module, MAKEINTRESOURCEW(template_id), nullptr, dialog_procedure, object);
+}
+
+void basic_dialog::layout_children(int cx, int cy, std::span<layout_item const> items) {
+    int const dx = cx - width;
+    int const dy = cy - height;
+    width = cx;
+    height = cy;
+    HDWP positions = BeginDeferWindowPos(static_cast<int>(items.size()));
+    for (layout_item const& child : items) {
+        RECT r = window_rect_in_parent(child.window);
+        UINT flags = SWP_NOCOPYBITS | SWP_NOACTIVATE | SWP_NOZORDER;
+        if (child.anchor & (move_x | move_y))
+            OffsetRect(&r, child.anchor & move_x ? dx : 0, child.anchor & move_y ? dy : 0);
+        else
+            flags |= SWP_NOMOVE;
+        if (child.anchor & (size_x | size_y)) {
+            if (child.anchor & size_x) r.right += dx;
+            if (child.anchor & size_y) r.bottom += dy;
+        } else {
+            flags |= SWP_NOSIZE;
+        }
+        // A failed step ends the batch; the rest is then placed directly.
+        if (positions)
+            positions = DeferWindowPos(positions, child.window, nullptr, r.left, r.top, r.right - r.left,
+                                       r.bottom - r.top, flags);
+        else
+            SetWindowPos(child.window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags);
+    }
+    if (positions) EndDeferWindowPos(positions);
+}
+
+INT_PTR set_dialog_result(HWND window, UINT message, LRESULT result) {
+    if (dialog_result_is_returned(message)) return static_cast<INT_PTR>(result);
+    SetWindowLongPtrW(window, DWLP_MSGRESULT, result);
+    return TRUE;
+}
+
+INT_PTR CALLBACK dialog_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrW(window, DWLP_USER, lparam);
+        reinterpret_cast<basic_dialog*>(lparam)->hwnd = window;
+    }
+    auto* dialog = reinterpret_cast<basic_dialog*>(GetWindowLongPtrW(window, DWLP_USER));
+    if (!dialog) return FALSE;
+
+    LRESULT result = 0;
+    switch (message) {
+    case WM_INITDIALOG: {
+        RECT client{};
+        GetClientRect(window, &client);
+        dialog->width = client.right;
+        dialog->height = client.bottom;
+        dialog->on_init();
+        result = TRUE;  // the system sets the default focus
+        break;
+    }
+    case WM_DESTROY:
+        dialog->on_destroy();
+        dialog->hwnd = nullptr;
+        SetWindowLongPtrW(window, DWLP_USER, 0);
+        break;
+    case WM_SIZE:
+        dialog->on_size(LOWORD(lparam), HIWORD(lparam));
+        break;
+    case WM_GETMINMAXINFO:
+        dialog->on_min_max_info(reinterpret_cast<MINMAXINFO*>(lparam));
+        break;
+    case WM_COMMAND:
+        if (!dialog->on_command(LOWORD(wparam), HIWORD(wparam))) return FALSE;
+        break;
+    case WM_SYSCOMMAND:
+        if (!dialog->on_sys_command(static_cast<unsigned>(wparam & 0xFFF0))) return FALSE;
+        break;
+    default:
+        return FALSE;
+    }
+    return set_dialog_result(window, message, result);
+}

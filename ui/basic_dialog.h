@@ -1,0 +1,78 @@
+// The wizard's dialog framework: every dialog window of the wizard is tied to
+// one program object, and a single dialog procedure hands the messages the
+// program handles to that object's virtual operations. The base class also
+// keeps child windows anchored when the frame is resized.
+#pragma once
+
+#include <windows.h>
+
+#include <span>
+#include <string>
+
+// How a child window follows its parent's growth by dx, dy.
+enum layout_anchor : unsigned {
+    move_x = 1,  // moves right by dx
+    move_y = 2,  // moves down by dy
+    size_x = 4,  // grows wider by dx
+    size_y = 8,  // grows taller by dy
+};
+
+struct layout_item {
+    unsigned anchor;
+    HWND window;
+};
+
+class basic_dialog {
+public:
+    basic_dialog() = default;
+    basic_dialog(basic_dialog const&) = delete;
+    basic_dialog& operator=(basic_dialog const&) = delete;
+    virtual ~basic_dialog() = default;
+
+    // Sets every text of the dialog in the current language.
+    virtual void update_texts() = 0;
+    // WM_INITDIALOG.
+    virtual void on_init() {}
+    // WM_DESTROY.
+    virtual void on_destroy() {}
+    // WM_SIZE with the new client size.
+    virtual void on_size(int, int) {}
+    // WM_GETMINMAXINFO.
+    virtual void on_min_max_info(MINMAXINFO*) {}
+    // WM_COMMAND; false leaves the command to the system.
+    virtual bool on_command(int, int) { return false; }
+    // WM_SYSCOMMAND (masked by 0xFFF0); false leaves it to the system.
+    virtual bool on_sys_command(unsigned) { return false; }
+
+    // With a parent: creates the dialog as a modeless child and returns its
+    // window (0 on failure). Without: runs it modally and returns what
+    // EndDialog gave.
+    INT_PTR create(HWND parent, int template_id);
+
+    // The dialog window; null while it does not exist.
+    HWND handle() const { return hwnd; }
+
+protected:
+    // Moves and sizes `items` for the new client size (cx, cy) by how much
+    // it changed since the last layout, in one deferred step.
+    void layout_children(int cx, int cy, std::span<layout_item const> items);
+
+    HWND item(int id) const { return GetDlgItem(hwnd, id); }
+    void set_item_text(int id, std::wstring const& text) const { SetDlgItemTextW(hwnd, id, text.c_str()); }
+
+private:
+    friend INT_PTR CALLBACK dialog_procedure(HWND, UINT, WPARAM, LPARAM);
+
+    HWND hwnd = nullptr;
+    int width = 0;   // client size at the last layout
+    int height = 0;
+};
+
+// The dialog procedure of every wizard dialog but the About box: binds the
+// window to its object (given with WM_INITDIALOG) and forwards to it.
+INT_PTR CALLBACK dialog_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// What a dialog procedure returns for a handled message: `result` itself for
+// the messages whose result is the return value, else TRUE after storing
+// `result` in DWLP_MSGRESULT.
+INT_PTR set_dialog_result(HWND window, UINT message, LRESULT result);

@@ -1,0 +1,100 @@
+#include "ui/dlg_install.h"
+
+#include "app/product.h"
+#include "app/session.h"
+#include "app/text_ids.h"
+#include "app/texts.h"
+#include "resources/resource_ids.h"
+#include "ui/dlg_main.h"
+#include "ui/wizard_rules.h"
+
+#include <commctrl.h>
+
+// The installation procedure (install/installation.h once it is there).
+bool run_installation(installation_page& page);
+
+namespace {
+
+installation_procedure procedure = run_installation;
+
+}  // namespace
+
+void set_installation_procedure(installation_procedure replacement) {
+    procedure = replacement ? replacement : run_installation;
+}
+
+dlg_install& get_install_page() {
+    static dlg_install page;
+    return page;
+}
+
+void dlg_install::on_init() {
+    SendMessageW(item(IDC_PROGRESS), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+    ShowWindow(item(IDC_PROGRESS), SW_HIDE);
+}
+
+void dlg_install::update_texts() {
+    set_item_text(IDC_STATUS, format_text(load_text(text_click_install), load_text(text_install)));
+}
+
+void dlg_install::on_size(int cx, int cy) {
+    layout_item const items[] = {
+        {size_x | size_y, item(IDC_LOG)},
+        {move_y | size_x, item(IDC_PROGRESS)},
+        {move_y | size_x, item(IDC_STATUS)},
+    };
+    layout_children(cx, cy, items);
+}
+
+void dlg_install::show_summary() {
+    install_session const& session = get_session();
+    std::wstring const line_end = L"\r\n";
+    std::wstring summary = format_text(load_text(text_installation_of), product_full_name()) + line_end;
+    summary += summary_heading(load_text(text_installation_options)) + line_end;
+    summary += format_text(load_text(text_summary_folder), session.install_folder) + line_end;
+    if (session.start_menu_shortcut) summary += load_text(text_summary_start_menu) + line_end;
+    if (session.desktop_shortcut) summary += load_text(text_summary_desktop) + line_end;
+    set_item_text(IDC_LOG, summary);
+}
+
+bool dlg_install::do_installation() {
+    return procedure(*this);
+}
+
+void dlg_install::set_status(std::wstring const& text) {
+    set_item_text(IDC_STATUS, text);
+}
+
+void dlg_install::append_log(std::wstring const& text) {
+    HWND const log = item(IDC_LOG);
+    SendMessageW(log, EM_SETSEL, 0x7FFFFFFF, -1);
+    SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageW(log, EM_LINESCROLL, 0, 1);
+}
+
+void dlg_install::show_progress() {
+    SendMessageW(item(IDC_PROGRESS), PBM_SETPOS, 0, 0);
+    ShowWindow(item(IDC_PROGRESS), SW_SHOW);
+}
+
+void dlg_install::set_progress(int percent) {
+    SendMessageW(item(IDC_PROGRESS), PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+}
+
+void dlg_install::pump_messages() {
+    ::pump_messages();
+}
+
+void pump_messages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        HWND const frame = get_main_frame().handle();
+        if (frame && IsDialogMessageW(frame, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}

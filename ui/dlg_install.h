@@ -1,0 +1,38 @@
+// The install page: a summary of what will be done, then the running
+// installation with its progress bar, log and status line. It is the page
+// that the installation procedure reports to.
+#pragma once
+
+#include "install/installation_page.h"
+#include "ui/basic_dialog.h"
+
+class dlg_install final : public basic_dialog, public installation_page {
+public:
+    void update_texts() override;
+    void on_init() override;
+    void on_size(int cx, int cy) override;
+
+    // Writes the summary of the user's choices into the log box.
+    void show_summary();
+    // Runs the installation procedure; true when it succeeded.
+    bool do_installation();
+
+    // installation_page
+    void set_status(std::wstring const& text) override;
+    void append_log(std::wstring const& text) override;
+    void show_progress() override;
+    void set_progress(int percent) override;
+    void pump_messages() override;
+    HWND window() const override { return handle(); }
+};
+
+dlg_install& get_install_page();
+
+// The procedure that do_installation runs: run_installation, unless a test
+// of the wizard puts a scripted one in its place (null restores it).
+using installation_procedure = bool (*)(installation_page&);
+void set_installation_procedure(installation_procedure procedure);
+
+// Lets pending window messages through, the frame's dialog keys included; a
+// WM_QUIT is posted again so that the frame's modal loop ends too.
+void pump_messages();

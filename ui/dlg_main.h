@@ -1,0 +1,40 @@
+// The wizard's window: a resizable modal dialog with a picture strip on the
+// left, the page area on the right and the buttons Back, Next and Exit. It
+// owns the five pages, moves between them, starts the installation, asks
+// before an unfinished installation is left, offers the About box from the
+// system menu and remembers its size between runs.
+#pragma once
+
+#include "ui/basic_dialog.h"
+
+#include <array>
+
+class dlg_main final : public basic_dialog {
+public:
+    void update_texts() override;
+    void on_init() override;
+    void on_destroy() override;
+    void on_size(int cx, int cy) override;
+    void on_min_max_info(MINMAXINFO* info) override;
+    bool on_command(int id, int code) override;
+    bool on_sys_command(unsigned command) override;
+
+    // The texts of the three buttons.
+    void update_buttons();
+    // Shows page `index` and sets the buttons for it.
+    void go_to_page(int index);
+    int page_shown() const { return current_page; }
+
+private:
+    void lay_out_at_start();
+    void run_installation();
+    void enable_button(int id, bool enabled) const { EnableWindow(item(id), enabled); }
+    void make_default_button(int id) const;
+
+    std::array<basic_dialog*, 5> pages{};
+    int min_width = 0;
+    int min_height = 0;
+    int current_page = 0;
+};
+
+dlg_main& get_main_frame();

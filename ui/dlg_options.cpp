@@ -1,0 +1,109 @@
+#include "ui/dlg_options.h"
+
+#include "app/product.h"
+#include "app/session.h"
+#include "app/text_ids.h"
+#include "app/texts.h"
+#include "resources/resource_ids.h"
+#include "ui/error_text.h"
+#include "ui/folder_dialog.h"
+#include "ui/folder_rules.h"
+#include "ui/message_box.h"
+
+#include <shlobj.h>
+
+namespace {
+
+// The Program Files folder; empty, after telling the user why, when the
+// shell does not know it.
+std::wstring program_files_folder() {
+    wchar_t* found = nullptr;
+    HRESULT const result = SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, &found);
+    std::wstring folder = SUCCEEDED(result) && found ? found : L"";
+    CoTaskMemFree(found);
+    if (FAILED(result))
+        message_box(error_text(static_cast<std::uint32_t>(result)), installer_long_title(), MB_OK | MB_ICONWARNING);
+    return folder;
+}
+
+std::wstring folder_prompt() {
+    return format_text(load_text(text_select_folder), product_name);
+}
+
+}  // namespace
+
+dlg_options& get_options_page() {
+    static dlg_options page;
+    return page;
+}
+
+void dlg_options::on_init() {
+    install_session const& session = get_session();
+    program_files = program_files_folder();
+    show_folder(session.install_folder);
+    // The folder of an update or a reinstallation stays where it is.
+    if (session.installed_state != not_installed) {
+        EnableWindow(item(IDC_FOLDER_LABEL), FALSE);
+        SendMessageW(item(IDC_FOLDER), EM_SETREADONLY, TRUE, 0);
+        EnableWindow(item(IDC_BROWSE), FALSE);
+    }
+    CheckDlgButton(handle(), IDC_START_MENU_SHORTCUT, session.start_menu_shortcut ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(handle(), IDC_DESKTOP_SHORTCUT, session.desktop_shortcut ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void dlg_options::update_texts() {
+    set_item_text(IDC_FOLDER_GROUP, load_text(text_folder_selection));
+    set_item_text(IDC_FOLDER_LABEL, folder_prompt());
+    set_item_text(IDC_BROWSE, load_text(text_browse));
+    set_item_text(IDC_START_MENU_SHORTCUT, load_text(text_start_menu_choice));
+    set_item_text(IDC_DESKTOP_SHORTCUT, load_text(text_desktop_choice));
+    set_item_text(IDC_STATUS, format_text(load_text(text_click_continue), load_text(text_next)));
+}
+
+void dlg_options::on_size(int cx, int cy) {
+    layout_item const items[] = {
+        {size_x, item(IDC_FOLDER_GROUP)},
+        {size_x, item(IDC_FOLDER_LABEL)},
+        {size_x, item(IDC_FOLDER)},
+        {move_x, item(IDC_BROWSE)},
+        {size_x, item(IDC_START_MENU_SHORTCUT)},
+        {size_x, item(IDC_DESKTOP_SHORTCUT)},
+        {move_y | size_x, item(IDC_STATUS)},
+    };
+    layout_children(cx, cy, items);
+}
+
+void dlg_options::show_folder(std::wstring const& folder) {
+    setting_text = true;
+    set_item_text(IDC_FOLDER, folder);
+    setting_text = false;
+}
+
+bool dlg_options::on_command(int id, int code) {
+    install_session& session = get_session();
+    switch (id) {
+    case IDC_BROWSE:
+        if (std::wstring chosen = browse_for_folder(session.install_folder, product_display_name(), folder_prompt());
+            !chosen.empty()) {
+            session.install_folder = chosen;
+            show_folder(chosen);
+        }
+        return true;
+    case IDC_FOLDER: {
+        if (code != EN_UPDATE || setting_text) return false;
+        HWND const edit = item(IDC_FOLDER);
+        std::wstring typed(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+        typed.resize(static_cast<std::size_t>(GetWindowTextW(edit, typed.data(), static_cast<int>(typed.size()))));
+        session.install_folder = folder_from_input(typed, program_files);
+        return true;
+    }
+    case IDC_DESKTOP_SHORTCUT:
+        session.desktop_shortcut = IsDlgButtonChecked(handle(), IDC_DESKTOP_SHORTCUT) == BST_CHECKED;
+        return true;
+    case IDC_START_MENU_SHORTCUT:
+        session.start_menu_shortcut = IsDlgButtonChecked(handle(), IDC_START_MENU_SHORTCUT) == BST_CHECKED;
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,135 @@
+#include "ui/dlg_start.h"
+
+#include "app/language_choice.h"
+#include "app/product.h"
+#include "app/session.h"
+#include "app/text_ids.h"
+#include "app/texts.h"
+#include "resources/resource_ids.h"
+#include "winsys/language.h"
+
+namespace {
+
+// The languages of the list, in the order shown, with their flags.
+struct listed_language {
+    int index;
+    int flag;
+};
+constexpr listed_language listed_languages[] = {
+    {0, IDI_FLAG_FR},   {1, IDI_FLAG_US},  {2, IDI_FLAG_DE},  {11, IDI_FLAG_IT}, {3, IDI_FLAG_ES},
+    {4, IDI_FLAG_PT},   {5, IDI_FLAG_NL},  {15, IDI_FLAG_PL}, {12, IDI_FLAG_CZ}, {24, IDI_FLAG_HR},
+    {19, IDI_FLAG_HU},  {9, IDI_FLAG_RO},  {20, IDI_FLAG_RS}, {23, IDI_FLAG_RU}, {8, IDI_FLAG_BG},
+    {14, IDI_FLAG_GR},  {7, IDI_FLAG_TR},  {16, IDI_FLAG_IL}, {10, IDI_FLAG_CN}, {17, IDI_FLAG_VN},
+    {21, IDI_FLAG_ARAB},
+};
+
+// The language's own name, its first letter upper-cased ("Français").
+std::wstring listed_name(int index) {
+    std::wstring name = kiv::native_language_name(kiv::lcid_for_index(index));
+    if (!name.empty()) {
+        wchar_t* first = name.data();
+        CharUpperBuffW(first, static_cast<DWORD>(CharNextW(first) - first));
+    }
+    return name;
+}
+
+}  // namespace
+
+dlg_start& get_start_page() {
+    static dlg_start page;
+    return page;
+}
+
+void dlg_start::on_init() {
+    fill_language_list();
+}
+
+void dlg_start::fill_language_list() {
+    HWND const list = item(IDC_LANGUAGE_LIST);
+    HMODULE const module = kiv::resource_module();
+    // The image list outlives the page's windows: the flags are added once.
+    if (!flags) {
+        flags = ImageList_Create(18, 12, ILC_COLOR24, 8, 1);
+        for (listed_language const& language : listed_languages) {
+            HICON icon = static_cast<HICON>(
+                LoadImageW(module, MAKEINTRESOURCEW(language.flag), IMAGE_ICON, 16, 12, LR_DEFAULTCOLOR));
+            flag_images.push_back(flags && icon ? ImageList_ReplaceIcon(flags, -1, icon) : -1);
+            if (icon) DestroyIcon(icon);
+        }
+    }
+    int const current = kiv::language_state().language_index;
+    LRESULT selected = -1;
+    int inserted = 0;
+    for (std::size_t n = 0; n < std::size(listed_languages); ++n) {
+        listed_language const& language = listed_languages[n];
+        std::wstring name = listed_name(language.index);
+        int const image = flag_images[n];
+        COMBOBOXEXITEMW entry{};
+        entry.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE | CBEIF_LPARAM;
+        entry.iItem = inserted;
+        entry.pszText = name.data();
+        entry.iImage = entry.iSelectedImage = image;
+        entry.lParam = language.index;
+        LRESULT const position = SendMessageW(list, CBEM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&entry));
+        if (position >= 0) ++inserted;
+        if (language.index == current) selected = position;
+    }
+    SendMessageW(list, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(flags));
+    auto const combo = reinterpret_cast<HWND>(SendMessageW(list, CBEM_GETCOMBOCONTROL, 0, 0));
+    if (combo) SetWindowLongW(combo, GWL_STYLE, GetWindowLongW(combo, GWL_STYLE) & ~CBS_NOINTEGRALHEIGHT);
+    SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+}
+
+void dlg_start::update_texts() {
+    std::wstring const& product = product_full_name();
+    set_item_text(IDC_LANGUAGE_LABEL, load_text(text_select_language));
+    set_item_text(IDC_COPYRIGHT, format_text(load_text(text_copyright), product));
+
+    std::wstring version;
+    std::wstring situation, status;
+    switch (get_session().installed_state_and_text(&version)) {
+    case older_installed:
+        situation = format_text(load_text(text_update_from_to), version, product);
+        status = format_text(load_text(text_click_continue), load_text(text_next));
+        break;
+    case same_installed:
+        situation = format_text(load_text(text_already_installed), product) + L"\n" +
+                    load_text(text_confirm_reinstallation);
+        status = format_text(load_text(text_click_continue_or_exit), load_text(text_next), load_text(text_cancel));
+        break;
+    case newer_installed:
+        situation = format_text(load_text(text_installation_of), product) + L"\n" +
+                    format_text(load_text(text_newer_installed), version);
+        status = format_text(load_text(text_click_exit), load_text(text_cancel));
+        break;
+    default:
+        situation = format_text(load_text(text_installation_of), product);
+        status = format_text(load_text(text_click_continue), load_text(text_next));
+        break;
+    }
+    set_item_text(IDC_SITUATION, situation);
+    set_item_text(IDC_STATUS, status);
+}
+
+void dlg_start::on_size(int cx, int cy) {
+    layout_item const items[] = {
+        {size_x, item(IDC_LANGUAGE_LIST)},
+        {size_x, item(IDC_COPYRIGHT)},
+        {size_x | size_y, item(IDC_SITUATION)},
+        {move_y | size_x, item(IDC_STATUS)},
+    };
+    layout_children(cx, cy, items);
+}
+
+bool dlg_start::on_command(int id, int code) {
+    if (id != IDC_LANGUAGE_LIST || code != CBN_SELCHANGE) return false;
+    HWND const list = item(IDC_LANGUAGE_LIST);
+    LRESULT const selection = SendMessageW(list, CB_GETCURSEL, 0, 0);
+    if (selection == CB_ERR) return true;
+    COMBOBOXEXITEMW entry{};
+    entry.mask = CBEIF_LPARAM;
+    entry.iItem = selection;
+    if (SendMessageW(list, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&entry)))
+        change_language(static_cast<int>(entry.lParam));
+    return true;
+}

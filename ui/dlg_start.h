@@ -1,0 +1,28 @@
+// The first page: the installation language, chosen from a list with flags,
+// and the situation of this installation (first installation, update,
+// reinstallation, newer version installed).
+#pragma once
+
+#include "ui/basic_dialog.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+class dlg_start final : public basic_dialog {
+public:
+    void update_texts() override;
+    void on_init() override;
+    void on_size(int cx, int cy) override;
+    bool on_command(int id, int code) override;
+
+private:
+    void fill_language_list();
+
+    // The flags of the language list; made once, kept for the process.
+    HIMAGELIST flags = nullptr;
+    // The image of each listed language in `flags`.
+    std::vector<int> flag_images;
+};
+
+dlg_start& get_start_page();
