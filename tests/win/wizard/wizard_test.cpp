@@ -11,8 +11,8 @@
 #include "support/setup_module.h"
 #include "support/test_paths.h"
 #include "text/version_info.h"
-#include "ui/wizard_rules.h"
 #include "winsys/product_path.h"
+#include "ui/wizard_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -22,260 +22,204 @@ namespace {
 
 constexpr int english = 1, german = 2, polish = 15, arabic = 21;
 // Positions in the start page's language list.
-constexpr int english_entry = 1, german_entry = 2, polish_entry = 7,
-              arabic_entry = 20;
+constexpr int english_entry = 1, german_entry = 2, polish_entry = 7, arabic_entry = 20;
 
-std::wstring text(unsigned id, int language) {
-  return load_text(id, language, setup_module());
-}
+std::wstring text(unsigned id, int language) { return load_text(id, language, setup_module()); }
 
-std::wstring long_title(int language) {
-  return text(text_installer, language) + L" \u2013 " + product_full_name();
-}
+std::wstring long_title(int language) { return text(text_installer, language) + L" \u2013 " + product_full_name(); }
 
 std::wstring program_files() {
-  wchar_t *found = nullptr;
-  SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, &found);
-  std::wstring folder = found ? found : L"";
-  CoTaskMemFree(found);
-  return folder;
+    wchar_t* found = nullptr;
+    SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, &found);
+    std::wstring folder = found ? found : L"";
+    CoTaskMemFree(found);
+    return folder;
 }
 
 // The texts of the frame and of the start page in `language` for a first
 // installation.
-void expect_start_page_in(setup_wizard &wizard, int language) {
-  ASSERT_EQ(wizard.page_shown(), IDD_START);
-  EXPECT_EQ(wizard.frame_text(0), long_title(language));
-  EXPECT_EQ(wizard.frame_text(IDOK), text(text_next, language) + L" >");
-  EXPECT_EQ(wizard.frame_text(IDC_BACK), L"< " + text(text_back, language));
-  EXPECT_EQ(wizard.frame_text(IDCANCEL), text(text_cancel, language));
-  EXPECT_EQ(wizard.page_text(IDC_LANGUAGE_LABEL),
-            text(text_select_language, language));
-  EXPECT_EQ(wizard.page_text(IDC_COPYRIGHT),
-            format_text(text(text_copyright, language), product_full_name()));
-  EXPECT_EQ(
-      wizard.page_text(IDC_SITUATION),
-      format_text(text(text_installation_of, language), product_full_name()));
-  EXPECT_EQ(wizard.page_text(IDC_STATUS),
-            format_text(text(text_click_continue, language),
-                        text(text_next, language)));
+void expect_start_page_in(setup_wizard& wizard, int language) {
+    ASSERT_EQ(wizard.page_shown(), IDD_START);
+    EXPECT_EQ(wizard.frame_text(0), long_title(language));
+    EXPECT_EQ(wizard.frame_text(IDOK), text(text_next, language) + L" >");
+    EXPECT_EQ(wizard.frame_text(IDC_BACK), L"< " + text(text_back, language));
+    EXPECT_EQ(wizard.frame_text(IDCANCEL), text(text_cancel, language));
+    EXPECT_EQ(wizard.page_text(IDC_LANGUAGE_LABEL), text(text_select_language, language));
+    EXPECT_EQ(wizard.page_text(IDC_COPYRIGHT), format_text(text(text_copyright, language), product_full_name()));
+    EXPECT_EQ(wizard.page_text(IDC_SITUATION), format_text(text(text_installation_of, language), product_full_name()));
+    EXPECT_EQ(wizard.page_text(IDC_STATUS),
+              format_text(text(text_click_continue, language), text(text_next, language)));
 }
 
-std::wstring summary(int language, std::wstring const &folder, bool start_menu,
-                     bool desktop) {
-  std::wstring expected =
-      format_text(text(text_installation_of, language), product_full_name()) +
-      L"\r\n" + summary_heading(text(text_installation_options, language)) +
-      L"\r\n" + format_text(text(text_summary_folder, language), folder) +
-      L"\r\n";
-  if (start_menu)
-    expected += text(text_summary_start_menu, language) + L"\r\n";
-  if (desktop)
-    expected += text(text_summary_desktop, language) + L"\r\n";
-  return expected;
+std::wstring summary(int language, std::wstring const& folder, bool start_menu, bool desktop) {
+    std::wstring expected = format_text(text(text_installation_of, language), product_full_name()) + L"\r\n" +
+                            summary_heading(text(text_installation_options, language)) + L"\r\n" +
+                            format_text(text(text_summary_folder, language), folder) + L"\r\n";
+    if (start_menu) expected += text(text_summary_start_menu, language) + L"\r\n";
+    if (desktop) expected += text(text_summary_desktop, language) + L"\r\n";
+    return expected;
 }
 
-} // namespace
+}  // namespace
 
 // Quick path, back, advanced path with a typed folder and one shortcut, the
 // About box, and leaving before the installation: No stays, Yes ends.
 TEST(wizard, english_pages_quick_and_advanced_paths_and_exit_confirmation) {
-  setup_wizard wizard(L"lumenix_english");
-  ASSERT_TRUE(wizard.started());
-  expect_start_page_in(wizard, english);
-  EXPECT_EQ(wizard.language_list_selection(), english_entry);
-  EXPECT_FALSE(wizard.frame_button_enabled(IDC_BACK));
-  EXPECT_TRUE(wizard.frame_button_enabled(IDOK));
-  EXPECT_TRUE(wizard.screenshot(L"en_1_start"));
+    setup_wizard wizard(L"lumenix_english");
+    ASSERT_TRUE(wizard.started());
+    expect_start_page_in(wizard, english);
+    EXPECT_EQ(wizard.language_list_selection(), english_entry);
+    EXPECT_FALSE(wizard.frame_button_enabled(IDC_BACK));
+    EXPECT_TRUE(wizard.frame_button_enabled(IDOK));
+    EXPECT_TRUE(wizard.screenshot(L"en_1_start"));
 
-  wizard.click(IDOK);
-  ASSERT_EQ(wizard.page_shown(), IDD_MODE);
-  EXPECT_EQ(wizard.page_text(IDC_MODE_GROUP),
-            text(text_installation_method, english));
-  EXPECT_EQ(wizard.page_text(IDC_QUICK),
-            text(text_quick_installation, english));
-  EXPECT_EQ(wizard.page_text(IDC_ADVANCED),
-            text(text_advanced_installation, english));
-  EXPECT_EQ(SendMessageW(wizard.page_item(IDC_QUICK), BM_GETCHECK, 0, 0),
-            BST_CHECKED);
-  EXPECT_TRUE(wizard.frame_button_enabled(IDC_BACK));
-  EXPECT_TRUE(wizard.screenshot(L"en_2_mode"));
+    wizard.click(IDOK);
+    ASSERT_EQ(wizard.page_shown(), IDD_MODE);
+    EXPECT_EQ(wizard.page_text(IDC_MODE_GROUP), text(text_installation_method, english));
+    EXPECT_EQ(wizard.page_text(IDC_QUICK), text(text_quick_installation, english));
+    EXPECT_EQ(wizard.page_text(IDC_ADVANCED), text(text_advanced_installation, english));
+    EXPECT_EQ(SendMessageW(wizard.page_item(IDC_QUICK), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_TRUE(wizard.frame_button_enabled(IDC_BACK));
+    EXPECT_TRUE(wizard.screenshot(L"en_2_mode"));
 
-  // Quick: straight to the install page, and back to the mode page.
-  wizard.click(IDOK);
-  ASSERT_EQ(wizard.page_shown(), IDD_INSTALL);
-  // The folder that start-up chose, as the (hidden) options page shows it.
-  std::wstring const folder =
-      control_text(GetDlgItem(wizard.page_window(IDD_OPTIONS), IDC_FOLDER));
-  EXPECT_EQ(wizard.page_text(IDC_LOG), summary(english, folder, true, true));
-  EXPECT_EQ(wizard.frame_text(IDOK), text(text_install, english));
-  EXPECT_EQ(wizard.page_text(IDC_STATUS),
-            format_text(text(text_click_install, english),
-                        text(text_install, english)));
-  EXPECT_FALSE(IsWindowVisible(wizard.page_item(IDC_PROGRESS)));
-  EXPECT_TRUE(wizard.screenshot(L"en_4_install"));
-  wizard.click(IDC_BACK);
-  ASSERT_EQ(wizard.page_shown(), IDD_MODE);
+    // Quick: straight to the install page, and back to the mode page.
+    wizard.click(IDOK);
+    ASSERT_EQ(wizard.page_shown(), IDD_INSTALL);
+    // The folder that start-up chose, as the (hidden) options page shows it.
+    std::wstring const folder = control_text(GetDlgItem(wizard.page_window(IDD_OPTIONS), IDC_FOLDER));
+    EXPECT_EQ(wizard.page_text(IDC_LOG), summary(english, folder, true, true));
+    EXPECT_EQ(wizard.frame_text(IDOK), text(text_install, english));
+    EXPECT_EQ(wizard.page_text(IDC_STATUS), format_text(text(text_click_install, english), text(text_install, english)));
+    EXPECT_FALSE(IsWindowVisible(wizard.page_item(IDC_PROGRESS)));
+    EXPECT_TRUE(wizard.screenshot(L"en_4_install"));
+    wizard.click(IDC_BACK);
+    ASSERT_EQ(wizard.page_shown(), IDD_MODE);
 
-  // Advanced: the options page, a relative folder typed, one shortcut.
-  wizard.click_page_button(IDC_ADVANCED);
-  wizard.click(IDOK);
-  ASSERT_EQ(wizard.page_shown(), IDD_OPTIONS);
-  EXPECT_EQ(wizard.page_text(IDC_FOLDER_GROUP),
-            text(text_folder_selection, english));
-  EXPECT_EQ(wizard.page_text(IDC_FOLDER_LABEL),
-            format_text(text(text_select_folder, english), product_name));
-  EXPECT_EQ(wizard.page_text(IDC_BROWSE), text(text_browse, english));
-  EXPECT_EQ(SendMessageW(wizard.page_item(IDC_START_MENU_SHORTCUT), BM_GETCHECK,
-                         0, 0),
-            BST_CHECKED);
-  EXPECT_EQ(
-      SendMessageW(wizard.page_item(IDC_DESKTOP_SHORTCUT), BM_GETCHECK, 0, 0),
-      BST_CHECKED);
-  EXPECT_TRUE(IsWindowEnabled(wizard.page_item(IDC_BROWSE)));
-  wizard.type_into(IDC_FOLDER, L"Apps/./Old\\..\\Lumenix");
-  wizard.click_page_button(IDC_START_MENU_SHORTCUT);
-  EXPECT_TRUE(wizard.screenshot(L"en_3_options"));
-  wizard.click(IDOK);
-  ASSERT_EQ(wizard.page_shown(), IDD_INSTALL);
-  EXPECT_EQ(
-      wizard.page_text(IDC_LOG),
-      summary(english, program_files() + L"\\Apps\\Lumenix", false, true));
-  wizard.click(IDC_BACK);
-  EXPECT_EQ(wizard.page_shown(), IDD_OPTIONS)
-      << "the advanced installation goes back to the options";
-  EXPECT_EQ(wizard.page_text(IDC_FOLDER), L"Apps/./Old\\..\\Lumenix")
-      << "what the user typed stays as typed";
-  wizard.click(IDOK);
+    // Advanced: the options page, a relative folder typed, one shortcut.
+    wizard.click_page_button(IDC_ADVANCED);
+    wizard.click(IDOK);
+    ASSERT_EQ(wizard.page_shown(), IDD_OPTIONS);
+    EXPECT_EQ(wizard.page_text(IDC_FOLDER_GROUP), text(text_folder_selection, english));
+    EXPECT_EQ(wizard.page_text(IDC_FOLDER_LABEL), format_text(text(text_select_folder, english), product_name));
+    EXPECT_EQ(wizard.page_text(IDC_BROWSE), text(text_browse, english));
+    EXPECT_EQ(SendMessageW(wizard.page_item(IDC_START_MENU_SHORTCUT), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(wizard.page_item(IDC_DESKTOP_SHORTCUT), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_TRUE(IsWindowEnabled(wizard.page_item(IDC_BROWSE)));
+    wizard.type_into(IDC_FOLDER, L"Apps/./Old\\..\\Lumenix");
+    wizard.click_page_button(IDC_START_MENU_SHORTCUT);
+    EXPECT_TRUE(wizard.screenshot(L"en_3_options"));
+    wizard.click(IDOK);
+    ASSERT_EQ(wizard.page_shown(), IDD_INSTALL);
+    EXPECT_EQ(wizard.page_text(IDC_LOG), summary(english, program_files() + L"\\Apps\\Lumenix", false, true));
+    wizard.click(IDC_BACK);
+    EXPECT_EQ(wizard.page_shown(), IDD_OPTIONS) << "the advanced installation goes back to the options";
+    EXPECT_EQ(wizard.page_text(IDC_FOLDER), L"Apps/./Old\\..\\Lumenix") << "what the user typed stays as typed";
+    wizard.click(IDOK);
 
-  // The About box from the system menu.
-  PostMessageW(wizard.frame(), WM_SYSCOMMAND, IDM_ABOUT, 0);
-  HWND about = wizard.wait_for_owned_dialog();
-  ASSERT_NE(about, nullptr);
-  EXPECT_EQ(GetDlgItem(about, 0xFFFF), nullptr)
-      << "the About box, not a message box";
-  EXPECT_EQ(control_text(about), format_text(text(text_about, english),
-                                             text(text_installer, english)));
-  EXPECT_FALSE(control_text(GetDlgItem(about, IDC_ABOUT_VERSION)).empty());
-  EXPECT_FALSE(control_text(GetDlgItem(about, IDC_ABOUT_COPYRIGHT)).empty());
-  EXPECT_EQ(control_text(GetDlgItem(about, IDOK)), text(text_ok, english));
-  EXPECT_TRUE(wizard.screenshot(L"en_about", about));
-  wizard.answer(about, IDOK);
+    // The About box from the system menu.
+    PostMessageW(wizard.frame(), WM_SYSCOMMAND, IDM_ABOUT, 0);
+    HWND about = wizard.wait_for_owned_dialog();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(GetDlgItem(about, 0xFFFF), nullptr) << "the About box, not a message box";
+    EXPECT_EQ(control_text(about), format_text(text(text_about, english), text(text_installer, english)));
+    EXPECT_FALSE(control_text(GetDlgItem(about, IDC_ABOUT_VERSION)).empty());
+    EXPECT_FALSE(control_text(GetDlgItem(about, IDC_ABOUT_COPYRIGHT)).empty());
+    EXPECT_EQ(control_text(GetDlgItem(about, IDOK)), text(text_ok, english));
+    EXPECT_TRUE(wizard.screenshot(L"en_about", about));
+    wizard.answer(about, IDOK);
 
-  // Leaving before the installation asks; No stays on the page.
-  wizard.click_then_look(IDCANCEL);
-  HWND box = wizard.wait_for_message_box();
-  ASSERT_NE(box, nullptr);
-  EXPECT_EQ(control_text(box), long_title(english));
-  EXPECT_EQ(control_text(GetDlgItem(box, 0xFFFF)),
-            text(text_confirm_exit, english));
-  EXPECT_TRUE(wizard.screenshot(L"en_exit_question", box));
-  wizard.answer(box, IDNO);
-  EXPECT_EQ(wizard.page_shown(), IDD_INSTALL);
-  EXPECT_TRUE(IsWindow(wizard.frame()));
-  wizard.click_then_look(IDCANCEL);
-  box = wizard.wait_for_message_box();
-  ASSERT_NE(box, nullptr);
-  wizard.answer(box, IDYES);
-  EXPECT_EQ(wizard.wait_for_exit(), 0);
+    // Leaving before the installation asks; No stays on the page.
+    wizard.click_then_look(IDCANCEL);
+    HWND box = wizard.wait_for_message_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(control_text(box), long_title(english));
+    EXPECT_EQ(control_text(GetDlgItem(box, 0xFFFF)), text(text_confirm_exit, english));
+    EXPECT_TRUE(wizard.screenshot(L"en_exit_question", box));
+    wizard.answer(box, IDNO);
+    EXPECT_EQ(wizard.page_shown(), IDD_INSTALL);
+    EXPECT_TRUE(IsWindow(wizard.frame()));
+    wizard.click_then_look(IDCANCEL);
+    box = wizard.wait_for_message_box();
+    ASSERT_NE(box, nullptr);
+    wizard.answer(box, IDYES);
+    EXPECT_EQ(wizard.wait_for_exit(), 0);
 }
 
 // German chosen with the keyboard switches every text; Polish, which has no
 // texts of its own, is announced in English and leaves the texts English;
 // German again says nothing; Arabic as a right-to-left language.
 TEST(wizard, languages_chosen_on_the_start_page) {
-  setup_wizard wizard(L"lumenix_languages");
-  ASSERT_TRUE(wizard.started());
-  ASSERT_EQ(wizard.language_list_selection(), english_entry);
+    setup_wizard wizard(L"lumenix_languages");
+    ASSERT_TRUE(wizard.started());
+    ASSERT_EQ(wizard.language_list_selection(), english_entry);
 
-  wizard.press_down_in_language_list();
-  EXPECT_TRUE(setup_wizard::wait_until(
-      [&] { return wizard.frame_text(0) == long_title(german); }));
-  EXPECT_EQ(wizard.language_list_selection(), german_entry);
-  expect_start_page_in(wizard, german);
-  EXPECT_EQ(wizard.wait_for_message_box(1000), nullptr)
-      << "German has texts of its own";
-  EXPECT_TRUE(wizard.screenshot(L"de_1_start"));
-  wizard.click(IDOK);
-  EXPECT_EQ(wizard.page_text(IDC_MODE_GROUP),
-            text(text_installation_method, german));
-  EXPECT_EQ(
-      wizard.page_text(IDC_STATUS),
-      format_text(text(text_click_continue, german), text(text_next, german)));
-  wizard.click(IDOK);
-  ASSERT_EQ(wizard.page_shown(), IDD_INSTALL);
-  EXPECT_EQ(wizard.frame_text(IDOK), text(text_install, german));
-  EXPECT_EQ(wizard.page_text(IDC_STATUS),
-            format_text(text(text_click_install, german),
-                        text(text_install, german)));
-  EXPECT_TRUE(wizard.screenshot(L"de_4_install"));
-  wizard.click(IDC_BACK);
-  wizard.click(IDC_BACK);
-  ASSERT_EQ(wizard.page_shown(), IDD_START);
+    wizard.press_down_in_language_list();
+    EXPECT_TRUE(setup_wizard::wait_until([&] { return wizard.frame_text(0) == long_title(german); }));
+    EXPECT_EQ(wizard.language_list_selection(), german_entry);
+    expect_start_page_in(wizard, german);
+    EXPECT_EQ(wizard.wait_for_message_box(1000), nullptr) << "German has texts of its own";
+    EXPECT_TRUE(wizard.screenshot(L"de_1_start"));
+    wizard.click(IDOK);
+    EXPECT_EQ(wizard.page_text(IDC_MODE_GROUP), text(text_installation_method, german));
+    EXPECT_EQ(wizard.page_text(IDC_STATUS), format_text(text(text_click_continue, german), text(text_next, german)));
+    wizard.click(IDOK);
+    ASSERT_EQ(wizard.page_shown(), IDD_INSTALL);
+    EXPECT_EQ(wizard.frame_text(IDOK), text(text_install, german));
+    EXPECT_EQ(wizard.page_text(IDC_STATUS), format_text(text(text_click_install, german), text(text_install, german)));
+    EXPECT_TRUE(wizard.screenshot(L"de_4_install"));
+    wizard.click(IDC_BACK);
+    wizard.click(IDC_BACK);
+    ASSERT_EQ(wizard.page_shown(), IDD_START);
 
-  wizard.choose_language_at(polish_entry);
-  HWND box = wizard.wait_for_message_box();
-  ASSERT_NE(box, nullptr);
-  EXPECT_EQ(control_text(box), long_title(english));
-  EXPECT_EQ(
-      control_text(GetDlgItem(box, 0xFFFF)),
-      format_text(text(text_untranslated_language, english), product_name));
-  EXPECT_EQ(text(text_untranslated_language, polish),
-            text(text_untranslated_language, english));
-  wizard.answer(box, IDOK);
-  expect_start_page_in(wizard, english);
-  EXPECT_EQ(wizard.language_list_selection(), polish_entry);
+    wizard.choose_language_at(polish_entry);
+    HWND box = wizard.wait_for_message_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(control_text(box), long_title(english));
+    EXPECT_EQ(control_text(GetDlgItem(box, 0xFFFF)), format_text(text(text_untranslated_language, english), product_name));
+    EXPECT_EQ(text(text_untranslated_language, polish), text(text_untranslated_language, english));
+    wizard.answer(box, IDOK);
+    expect_start_page_in(wizard, english);
+    EXPECT_EQ(wizard.language_list_selection(), polish_entry);
 
-  wizard.choose_language_at(german_entry);
-  EXPECT_TRUE(setup_wizard::wait_until(
-      [&] { return wizard.frame_text(0) == long_title(german); }));
-  EXPECT_EQ(wizard.wait_for_message_box(1000), nullptr);
-  expect_start_page_in(wizard, german);
+    wizard.choose_language_at(german_entry);
+    EXPECT_TRUE(setup_wizard::wait_until([&] { return wizard.frame_text(0) == long_title(german); }));
+    EXPECT_EQ(wizard.wait_for_message_box(1000), nullptr);
+    expect_start_page_in(wizard, german);
 
-  wizard.choose_language_at(arabic_entry);
-  EXPECT_TRUE(setup_wizard::wait_until(
-      [&] { return wizard.frame_text(0) == long_title(arabic); }));
-  expect_start_page_in(wizard, arabic);
-  EXPECT_TRUE(wizard.screenshot(L"ar_1_start"));
-  wizard.click(IDOK);
-  wizard.click(IDOK);
-  ASSERT_EQ(wizard.page_shown(), IDD_INSTALL);
-  EXPECT_EQ(wizard.page_text(IDC_STATUS),
-            format_text(text(text_click_install, arabic),
-                        text(text_install, arabic)));
-  EXPECT_TRUE(wizard.screenshot(L"ar_4_install"));
+    wizard.choose_language_at(arabic_entry);
+    EXPECT_TRUE(setup_wizard::wait_until([&] { return wizard.frame_text(0) == long_title(arabic); }));
+    expect_start_page_in(wizard, arabic);
+    EXPECT_TRUE(wizard.screenshot(L"ar_1_start"));
+    wizard.click(IDOK);
+    wizard.click(IDOK);
+    ASSERT_EQ(wizard.page_shown(), IDD_INSTALL);
+    EXPECT_EQ(wizard.page_text(IDC_STATUS), format_text(text(text_click_install, arabic), text(text_install, arabic)));
+    EXPECT_TRUE(wizard.screenshot(L"ar_4_install"));
 
-  wizard.click_then_look(IDCANCEL);
-  box = wizard.wait_for_message_box();
-  ASSERT_NE(box, nullptr);
-  EXPECT_EQ(control_text(GetDlgItem(box, 0xFFFF)),
-            text(text_confirm_exit, arabic));
-  wizard.answer(box, IDYES);
-  EXPECT_EQ(wizard.wait_for_exit(), 0);
+    wizard.click_then_look(IDCANCEL);
+    box = wizard.wait_for_message_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(control_text(GetDlgItem(box, 0xFFFF)), text(text_confirm_exit, arabic));
+    wizard.answer(box, IDYES);
+    EXPECT_EQ(wizard.wait_for_exit(), 0);
 }
 
 // A newer version of the product is installed: the start page says so, Next
 // stays disabled and Exit leaves at once.
 TEST(wizard, a_newer_installed_version_leaves_only_exit) {
-  std::wstring const newer =
-      fixture_path(L"version_build_flags.exe"); // version 9.0.1.2
-  kiv::record_product_path(newer);
-  setup_wizard wizard(L"lumenix_newer");
-  ASSERT_TRUE(wizard.started());
-  EXPECT_EQ(
-      wizard.page_text(IDC_SITUATION),
-      format_text(text(text_installation_of, english), product_full_name()) +
-          L"\n" +
-          format_text(text(text_newer_installed, english),
-                      kiv::version_info::from_file(newer).display_label(
-                          MAKELCID(0x0409, SORT_DEFAULT))));
-  EXPECT_EQ(
-      wizard.page_text(IDC_STATUS),
-      format_text(text(text_click_exit, english), text(text_cancel, english)));
-  EXPECT_FALSE(wizard.frame_button_enabled(IDOK));
-  EXPECT_TRUE(wizard.screenshot(L"en_newer_installed"));
-  wizard.click_then_look(IDCANCEL);
-  EXPECT_EQ(wizard.wait_for_exit(), 0) << "no question before leaving";
+    std::wstring const newer = fixture_path(L"version_build_flags.exe");  // version 9.0.1.2
+    kiv::record_product_path(newer);
+    setup_wizard wizard(L"lumenix_newer");
+    ASSERT_TRUE(wizard.started());
+    EXPECT_EQ(wizard.page_text(IDC_SITUATION),
+              format_text(text(text_installation_of, english), product_full_name()) + L"\n" +
+                  format_text(text(text_newer_installed, english),
+                              kiv::version_info::from_file(newer).display_label(MAKELCID(0x0409, SORT_DEFAULT))));
+    EXPECT_EQ(wizard.page_text(IDC_STATUS), format_text(text(text_click_exit, english), text(text_cancel, english)));
+    EXPECT_FALSE(wizard.frame_button_enabled(IDOK));
+    EXPECT_TRUE(wizard.screenshot(L"en_newer_installed"));
+    wizard.click_then_look(IDCANCEL);
+    EXPECT_EQ(wizard.wait_for_exit(), 0) << "no question before leaving";
 }
 
 // Scenarios that wait for the installation procedure: a quick installation
