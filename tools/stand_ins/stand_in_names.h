@@ -36,6 +36,7 @@
 // and appends to "DSetup.calls.txt" in the same folder one line a call:
 //   GetVersion
 //   SetCallback <1 when a callback was given, else 0>
-//   Setup <flags in hex> <callback answers, comma-separated> <source folder>
+//   Setup <flags in hex> <callback answers, comma-separated, or -> <owner or
+//         no-owner> <source folder>
 #define DSETUP_STAND_IN_ANSWERS L"DSetup.answers.txt"
 #define DSETUP_STAND_IN_CALLS L"DSetup.calls.txt"
