@@ -16,3 +16,10 @@ inline std::wstring setup_program_path() {
     std::wstring self = kiv::module_file_name(nullptr);
     return self.substr(0, self.find_last_of(L'\\') + 1) + L"LumenixSetup.exe";
 }
+
+// A stand-in of the product's own programs (tools/stand_ins), built next to
+// the test programs.
+inline std::wstring stand_in_path(std::wstring const& name) {
+    std::wstring self = kiv::module_file_name(nullptr);
+    return self.substr(0, self.find_last_of(L'\\') + 1) + L"stand_ins\\" + name;
+}
