@@ -9,6 +9,12 @@ if(WIN32)
     UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
     _WIN32_WINNT=0x0A00 WINVER=0x0A00 NTDDI_VERSION=0x0A000006)
   target_link_options(lumenix_options INTERFACE -static -static-libgcc -static-libstdc++)
+  # A small program: optimised for size (the installation's time goes to
+  # libbzip2 and the disk, not to this code), every function and datum in a
+  # section of its own so that the linker drops what nothing uses.
+  target_compile_options(lumenix_options INTERFACE -ffunction-sections -fdata-sections
+    $<$<NOT:$<CONFIG:Debug>>:-Os>)
+  target_link_options(lumenix_options INTERFACE -Wl,--gc-sections)
   # Boost headers only: the cross compiler must never see the host's /usr/include.
   target_include_directories(lumenix_options SYSTEM INTERFACE
     ${LUMENIX_DEPS}/boost-include ${LUMENIX_DEPS}/mingw-i686/include)
