@@ -1,0 +1,23 @@
+// The uninstaller's reading of "Uninstall.ulog". Unlike the installer, which
+// stops at the first line it does not understand, it reads on: every record
+// it can read is undone, and the lines it cannot read are reported.
+#pragma once
+
+#include "records/log_record.h"
+
+#include <cstddef>
+#include <locale>
+#include <string>
+#include <vector>
+
+struct uninstall_records {
+    // False when the file cannot be opened or is not a log of a known
+    // format (its first line does not name version 1): nothing can be undone.
+    bool readable = false;
+    std::vector<kiv::log_record> records;
+    // The numbers (from 1) of the lines that could not be read; a read error
+    // of the file itself counts as the line after the last one read.
+    std::vector<std::size_t> unreadable_lines;
+};
+
+uninstall_records read_uninstall_records(std::wstring const& path, std::locale const& loc = std::locale());
