@@ -134,8 +134,9 @@ struct installed_product : ::testing::Test {
         kiv::uninstall_log log;
         add_file(log, main_program, 1);
         add_file(log, language_module, 0);
-        ASSERT_TRUE(CopyFileW(built_program_path(L"Uninstall.exe").c_str(), uninstaller.c_str(), FALSE));
+        // Recorded first: the record sets aside a file already there.
         log.add_file(uninstaller, 2, false);
+        ASSERT_TRUE(CopyFileW(built_program_path(L"Uninstall.exe").c_str(), uninstaller.c_str(), FALSE));
         log.complete_last(true, L"");
         add_file(log, settings, 3);
         add_file(log, user_settings, 3);
