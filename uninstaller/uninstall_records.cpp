@@ -2,6 +2,20 @@
 
 #include "records/log_reader.h"
 
+namespace {
+
+constexpr std::size_t shown_length = 260;  // a long path fits
+
+std::wstring printable(std::wstring const& line) {
+    std::wstring text = line.substr(0, shown_length);
+    for (wchar_t& c : text)
+        if (c < 0x20 || c == 0x7F) c = L'?';
+    if (line.size() > shown_length) text += L"...";
+    return text;
+}
+
+}  // namespace
+
 uninstall_records read_uninstall_records(std::wstring const& path, std::locale const& loc) {
     uninstall_records result;
     kiv::log_reader reader(path, loc);
@@ -15,11 +29,11 @@ uninstall_records read_uninstall_records(std::wstring const& path, std::locale c
             // Before the first line has named the format nothing is known
             // about the file.
             if (!versioned) return {};
-            result.unreadable_lines.push_back(reader.line_number());
+            result.unreadable_lines.push_back({reader.line_number(), printable(reader.line())});
             break;
         case kiv::log_reader::item::read_error:
             if (!versioned) return {};
-            result.unreadable_lines.push_back(reader.line_number() + 1);
+            result.unreadable_lines.push_back({reader.line_number() + 1, {}});
             result.readable = true;
             return result;
         case kiv::log_reader::item::end:

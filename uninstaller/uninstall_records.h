@@ -10,14 +10,23 @@
 #include <string>
 #include <vector>
 
+// A line of the log that could not be read: its number (from 1) and its text
+// as far as it could be read, made printable and cut to a length a message
+// can show.
+struct unreadable_line {
+    std::size_t number = 0;
+    std::wstring text;
+    friend bool operator==(unreadable_line const&, unreadable_line const&) = default;
+};
+
 struct uninstall_records {
     // False when the file cannot be opened or is not a log of a known
     // format (its first line does not name version 1): nothing can be undone.
     bool readable = false;
     std::vector<kiv::log_record> records;
-    // The numbers (from 1) of the lines that could not be read; a read error
-    // of the file itself counts as the line after the last one read.
-    std::vector<std::size_t> unreadable_lines;
+    // The lines that could not be read; a read error of the file itself
+    // counts as the line after the last one read, without text.
+    std::vector<unreadable_line> unreadable_lines;
 };
 
 uninstall_records read_uninstall_records(std::wstring const& path, std::locale const& loc = std::locale());

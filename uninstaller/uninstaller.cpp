@@ -28,8 +28,9 @@ report_texts final_texts() {
 
 // The lines the log could not give are failures of their own.
 void report_unreadable_lines(uninstall_records const& log, uninstall_outcome& outcome) {
-    for (std::size_t line : log.unreadable_lines)
-        outcome.failed.push_back({format_text(load_text(text_unreadable_log_line), std::to_wstring(line)), {}});
+    for (unreadable_line const& line : log.unreadable_lines)
+        outcome.failed.push_back(
+            {format_text(load_text(text_unreadable_log_line), std::to_wstring(line.number)), line.text});
 }
 
 }  // namespace

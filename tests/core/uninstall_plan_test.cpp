@@ -159,7 +159,8 @@ TEST(read_uninstall_records, reads_past_damaged_lines_and_names_them) {
     EXPECT_EQ(log.records[1].payload, L"D:\\Apps\\Lumenix 8\\Lumenix.exe");
     EXPECT_EQ(log.records[2].type, record_type::uninstall_key);
     // Lines counted from 1 in the file, the empty one included.
-    EXPECT_EQ(log.unreadable_lines, (std::vector<std::size_t>{8, 11}));
+    EXPECT_EQ(log.unreadable_lines, (std::vector<unreadable_line>{{8, L"0001:01??garbage"},
+                                                                  {11, L"0003:0901:1 -- type 9 is no type"}}));
 }
 
 TEST(read_uninstall_records, a_damaged_header_line_is_reported_and_the_records_are_read) {
@@ -169,7 +170,14 @@ TEST(read_uninstall_records, a_damaged_header_line_is_reported_and_the_records_a
     auto const log = f.read(lines, false);
     ASSERT_TRUE(log.readable);
     EXPECT_EQ(log.records.size(), 1u);
-    EXPECT_EQ(log.unreadable_lines, (std::vector<std::size_t>{4}));
+    EXPECT_EQ(log.unreadable_lines, (std::vector<unreadable_line>{{4, L"// Install Path"}}));
+}
+
+TEST(read_uninstall_records, a_long_unreadable_line_is_cut) {
+    records_fixture f;
+    auto const log = f.read(f.header() + std::vector<std::string>{"0000:0101:1 " + std::string(300, 'x')});
+    ASSERT_EQ(log.unreadable_lines.size(), 1u);
+    EXPECT_EQ(log.unreadable_lines[0].text, L"0000:0101:1 " + std::wstring(248, L'x') + L"...");
 }
 
 TEST(read_uninstall_records, a_file_that_is_no_log_of_this_format_gives_nothing) {

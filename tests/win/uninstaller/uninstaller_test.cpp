@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <functional>
 #include <vector>
 
@@ -101,6 +103,30 @@ bool wait_for_no_product_process() {
     for (ULONGLONG until = GetTickCount64() + cleanup_time_limit_ms; GetTickCount64() < until; Sleep(250))
         if (probe.count() == 1) return true;
     return false;
+}
+
+// The names that Windows deletes at the next restart (MoveFileExW with
+// MOVEFILE_DELAY_UNTIL_REBOOT), in pairs of source and empty target.
+std::vector<std::wstring> removals_at_restart() {
+    wchar_t const key[] = L"System\\CurrentControlSet\\Control\\Session Manager";
+    DWORD size = 0;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, nullptr,
+                     &size) != ERROR_SUCCESS)
+        return {};
+    std::wstring units(size / sizeof(wchar_t), L'\0');
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr,
+                     units.data(), &size) != ERROR_SUCCESS)
+        return {};
+    units.resize(size / sizeof(wchar_t));
+    // Empty targets (deletions) are empty strings: every string up to the
+    // end of the data counts.
+    std::vector<std::wstring> names;
+    for (std::size_t at = 0; at < units.size();) {
+        std::size_t const end = std::min(units.find(L'\0', at), units.size());
+        names.push_back(units.substr(at, end - at));
+        at = end + 1;
+    }
+    return names;
 }
 
 bool key_exists(registry_root root, std::wstring const& path) {
@@ -242,6 +268,14 @@ TEST_F(installed_product, removes_the_installation_in_its_language_and_keeps_wha
     EXPECT_TRUE(wait_until_gone(uninstaller));
     EXPECT_TRUE(wait_until_gone(root / L"Veltrand Works"));
     EXPECT_FALSE(exists(log_path));
+    EXPECT_TRUE(wait_for_no_product_process());
+    // The copy, a running program in its turn, goes at the next restart with
+    // its folder.
+    auto const pending = removals_at_restart();
+    auto const copies = std::count_if(pending.begin(), pending.end(), [](std::wstring const& name) {
+        return name.find(L"\\veltrand_uninstall_") != std::wstring::npos;
+    });
+    EXPECT_EQ(copies, 2) << "the copy and its folder";
     for (auto const& path : {main_program, language_module, settings, menu_link, menu, root / L"Menu", desktop_link})
         EXPECT_FALSE(exists(path)) << kiv::native_path(path);
     EXPECT_TRUE(exists(root / L"Desktop")) << "it was there before";
@@ -251,7 +285,6 @@ TEST_F(installed_product, removes_the_installation_in_its_language_and_keeps_wha
     EXPECT_FALSE(key_exists(registry_root::local_machine, L"Software\\" LUMENIX_MAKER_NAME)) << "left empty";
     EXPECT_FALSE(key_exists(registry_root::local_machine, std::wstring(L"Software\\Classes\\") + class_key));
     expect_unrelated_kept();
-    EXPECT_TRUE(wait_for_no_product_process());
 }
 
 TEST_F(installed_product, changes_nothing_when_the_user_says_no) {
@@ -281,6 +314,8 @@ TEST_F(installed_product, refuses_while_the_product_runs) {
     expect_installed();
 }
 
+// With no temporary folder to copy itself into, the uninstaller leaves itself
+// and its log to the next restart.
 TEST_F(installed_product, a_log_damaged_in_the_middle_removes_what_it_can_read_and_reports_the_rest) {
     // The record of the language module cut in the middle of its line.
     std::string log = read_bytes(log_path);
@@ -296,18 +331,31 @@ TEST_F(installed_product, a_log_damaged_in_the_middle_removes_what_it_can_read_a
     for (std::size_t i = 0; i + 1 < line_start; i += 2)
         if (log[i] == '\n' && log[i + 1] == '\0') ++line;
 
-    run_result const run = run_answering(uninstaller, yes_then_ok);
+    run_result run;
+    {
+        temp_folder_redirect const no_temporary_folder(root / L"no such folder");
+        run = run_answering(uninstaller, yes_then_ok);
+    }
     ASSERT_EQ(run.boxes.size(), 2u);
     std::wstring const unreadable = format_text(text_in(text_unreadable_log_line, english_index), std::to_wstring(line));
     std::wstring const& report = run.boxes[1].text;
-    EXPECT_NE(report.find(text_in(text_not_removed, english_index) + L"\n" + unreadable), std::wstring::npos) << report;
+    // The line is shown as it was read, so that the user sees what it named.
+    EXPECT_NE(report.find(text_in(text_not_removed, english_index) + L"\n" + unreadable + L" (####:0100:1 -- " +
+                          language_module + L")"),
+              std::wstring::npos)
+        << report;
     EXPECT_EQ(run.exit_code, 2);
 
     EXPECT_TRUE(exists(language_module)) << "named only by the damaged line";
     for (auto const& path : {main_program, settings, user_settings, menu_link, desktop_link})
         EXPECT_FALSE(exists(path)) << kiv::native_path(path);
-    EXPECT_TRUE(wait_until_gone(uninstaller));
-    EXPECT_TRUE(wait_until_gone(log_path));
+    auto const pending = removals_at_restart();
+    for (auto const& path : {uninstaller, log_path, install}) {
+        EXPECT_TRUE(exists(path)) << kiv::native_path(path);
+        EXPECT_TRUE(std::any_of(pending.begin(), pending.end(),
+                                [&](std::wstring const& name) { return name.ends_with(path); }))
+            << "to be deleted at the next restart: " << kiv::native_path(path);
+    }
     EXPECT_TRUE(exists(install + L"\\Lang")) << "it holds the module";
     EXPECT_FALSE(key_exists(registry_root::local_machine, uninstall_key()));
     expect_unrelated_kept();
