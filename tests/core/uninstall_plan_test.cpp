@@ -18,6 +18,15 @@ log_record record(record_type type, std::wstring payload, bool done = true, std:
     return {type, std::move(payload), {}, done, detail};
 }
 
+}  // namespace
+
+// What a failed comparison shows of a step.
+void PrintTo(undo_step const& step, std::ostream* out) {
+    *out << static_cast<int>(step.kind) << ' ' << ::testing::PrintToString(step.path);
+}
+
+namespace {
+
 constexpr wchar_t own_program[] = L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Uninstall.exe";
 
 }  // namespace
@@ -49,9 +58,9 @@ TEST(plan_uninstall, undoes_an_installation_last_record_first_and_folders_deepes
         {undo_kind::remove_after_exit, own_program},
         {undo_kind::remove_file, L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Lumenix.exe"},
         {undo_kind::remove_file, L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Lang\\Lumenix.de.dll"},
+        {undo_kind::remove_folder, L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Lang"},
         // Folders of one depth keep the reverse order of their records.
         {undo_kind::remove_folder, L"C:\\Data\\Veltrand Works\\Lumenix 8"},
-        {undo_kind::remove_folder, L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Lang"},
         {undo_kind::remove_folder_after_exit, L"D:\\Apps\\Veltrand Works\\Lumenix 8"},
         {undo_kind::remove_folder_after_exit, L"D:\\Apps\\Veltrand Works"},
     };
