@@ -1,6 +1,8 @@
 #include "install/known_folders.h"
 
-#include "app/product.h"
+#include "app/texts.h"
+#include "ui/error_text.h"
+#include "ui/message_box.h"
 #include "winsys/module_path.h"
 
 #include <cstdlib>
@@ -17,16 +19,10 @@ HRESULT query_known_folder(REFKNOWNFOLDERID folder_id, std::wstring& path) {
     return result;
 }
 
-// A warning box with the system's text for `result`.
+// A warning box with the system's text for `result`, owned by the
+// installer's window and captioned with its long title.
 void show_failure(HRESULT result) {
-    wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-                       FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                   nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&text), 0,
-                   nullptr);
-    MessageBoxW(GetActiveWindow(), text ? text : L"", product_full_name().c_str(),
-                MB_OK | MB_ICONWARNING);
-    LocalFree(text);
+    message_box(error_text(static_cast<std::uint32_t>(result)), installer_long_title(), MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "install/payload_format.h"
 #include "install/path_text.h"
 #include "winsys/file_status.h"
+#include "winsys/protected_folder.h"
 
 #include <algorithm>
 #include <utility>
@@ -86,10 +87,26 @@ void payload_archive::open_destination(std::wstring const& destination) {
     if (kiv::path_status(destination, error) != kiv::path_kind::missing) {
         kiv::clear_read_only(destination);  // left read-only by an earlier installation
     } else if (!folder.empty() && kiv::path_status(folder, error) == kiv::path_kind::missing) {
+        create_working_folder(folder);
         kiv::create_folder_tree(folder);
     }
     destinations_.grant_shared_folders(folder);
     file_.emplace(destination);
+}
+
+// The working folder lies in the user's temporary folder, and what is
+// extracted there is loaded afterwards (the DirectX setup library): it is
+// made writable by administrators only before the first file goes in.
+void payload_archive::create_working_folder(std::wstring const& folder) {
+    std::wstring const& work = destinations_.temporary_path();
+    if (work.empty() || folder.compare(0, work.size(), work) != 0 ||
+        (folder.size() > work.size() && folder[work.size()] != L'\\' && folder[work.size()] != L'/'))
+        return;
+    std::error_code error;
+    if (kiv::path_status(work, error) != kiv::path_kind::missing || error) return;
+    std::wstring const parent(parent_of(work));
+    if (!parent.empty()) kiv::create_folder_tree(parent);
+    kiv::create_protected_folder(work);
 }
 
 notification::result payload_archive::notify(notification n) {

@@ -56,6 +56,7 @@ private:
     void read_directory();
     std::size_t write_entry_data(char const* data, std::size_t size);
     void open_destination(std::wstring const& destination);
+    void create_working_folder(std::wstring const& folder);
     // Sends `n`; an abort answer fails with "interrupted".
     notification::result notify(notification n);
 

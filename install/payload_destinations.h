@@ -38,6 +38,7 @@ public:
     void grant_shared_folders(std::wstring_view folder);
 
     std::vector<shared_folder> const& shared_folders() const noexcept { return shared_folders_; }
+    std::wstring const& temporary_path() const noexcept { return temporary_path_; }
 
 private:
     std::wstring install_path_;

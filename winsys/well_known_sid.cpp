@@ -11,6 +11,7 @@ owned_sid::~owned_sid() {
 owned_sid make_well_known_sid(well_known_sid kind) {
     SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
     SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    SID_IDENTIFIER_AUTHORITY creator = SECURITY_CREATOR_SID_AUTHORITY;
     PSID sid = nullptr;
     switch (kind) {
     case well_known_sid::everyone:
@@ -23,6 +24,13 @@ owned_sid make_well_known_sid(well_known_sid kind) {
     case well_known_sid::users:
         advapi32::AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS, 0, 0, 0,
                                            0, 0, 0, &sid);
+        break;
+    case well_known_sid::local_system:
+        advapi32::AllocateAndInitializeSid(&nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &sid);
+        break;
+    case well_known_sid::owner_rights:
+        advapi32::AllocateAndInitializeSid(&creator, 1, SECURITY_CREATOR_OWNER_RIGHTS_RID, 0, 0, 0, 0, 0, 0, 0,
+                                           &sid);
         break;
     }
     return owned_sid(sid);

@@ -11,6 +11,8 @@ enum class well_known_sid {
     everyone,        // S-1-1-0
     administrators,  // S-1-5-32-544
     users,           // S-1-5-32-545
+    local_system,    // S-1-5-18
+    owner_rights,    // S-1-3-4: stands for the object's owner in a DACL
 };
 
 // One SID from AllocateAndInitializeSid, freed with FreeSid when it goes out

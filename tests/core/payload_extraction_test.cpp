@@ -6,6 +6,7 @@
 #include "install/shell_folder.h"
 #include "support/payload_maker.h"
 #include "support/scratch_folder.h"
+#include "winsys/protected_folder.h"
 
 #include <boost/system/system_error.hpp>
 #include <gtest/gtest.h>
@@ -15,6 +16,10 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -570,3 +575,33 @@ TEST(payload_files, crc_of_a_file_read_back) {
         EXPECT_TRUE(e.code());
     }
 }
+
+#ifndef _WIN32
+// The working folder, where the DirectX engine is extracted and loaded from,
+// is created writable by its owner alone, whatever the umask says.
+TEST(payload_extraction, the_working_folder_is_made_writable_by_its_owner_only) {
+    scratch_folder folder;
+    std::vector<test_file> const files = {
+        {L"C:\\build\\DSETUP.dll", L"<Temporary>", runtime_setup, "engine"},
+        {L"C:\\build\\dxupdate.cab", L"<Temporary>", runtime_setup, "cabinet"},
+    };
+    mode_t const umask_before = ::umask(0);
+    run const result = extract(bzip2_compress(decompressed_payload(files)), folder);
+    ::umask(umask_before);
+    ASSERT_TRUE(result.ok);
+    auto const status = std::filesystem::status(kiv::native_path(folder / L"work"));
+    ASSERT_TRUE(std::filesystem::is_directory(status));
+    EXPECT_EQ(status.permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                  std::filesystem::perms::others_exec);
+    EXPECT_TRUE(std::filesystem::exists(kiv::native_path(folder / L"work\\dxupdate.cab")));
+}
+
+TEST(payload_extraction, a_protected_folder_is_never_one_that_exists) {
+    scratch_folder folder;
+    std::filesystem::create_directory(kiv::native_path(folder / L"taken"));
+    EXPECT_THROW(kiv::create_protected_folder(folder / L"taken"),
+                 std::filesystem::filesystem_error);
+}
+#endif

@@ -222,10 +222,12 @@ TEST(advapi32_wrappers, add_access_allowed_ace_ex_without_flags_or_without_expor
     EXPECT_EQ(thrown_by([&] { add_to_new_acl(OBJECT_INHERIT_ACE); }), static_cast<long>(0x80070057));
 }
 
-TEST(well_known_sid, builds_everyone_administrators_and_users) {
+TEST(well_known_sid, builds_everyone_administrators_users_system_and_owner_rights) {
     EXPECT_EQ(sid_text(kiv::make_well_known_sid(kiv::well_known_sid::everyone).get()), L"S-1-1-0");
     EXPECT_EQ(sid_text(kiv::make_well_known_sid(kiv::well_known_sid::administrators).get()), L"S-1-5-32-544");
     EXPECT_EQ(sid_text(kiv::make_well_known_sid(kiv::well_known_sid::users).get()), L"S-1-5-32-545");
+    EXPECT_EQ(sid_text(kiv::make_well_known_sid(kiv::well_known_sid::local_system).get()), L"S-1-5-18");
+    EXPECT_EQ(sid_text(kiv::make_well_known_sid(kiv::well_known_sid::owner_rights).get()), L"S-1-3-4");
 }
 
 TEST(owned_sid, frees_its_sid_once_and_a_moved_one_not_at_all) {

@@ -7,6 +7,8 @@
 // and folders the tests check the descriptor that is written.
 #include "support/advapi32_substitute.h"
 #include "support/sid_text.h"
+#include "support/scratch_folder.h"
+#include "winsys/protected_folder.h"
 #include "winsys/users_access.h"
 
 #include <gtest/gtest.h>
@@ -338,4 +340,37 @@ TEST_F(on_disk, a_missing_path_gives_false_and_writes_nothing) {
     EXPECT_FALSE(kiv::grant_users_access(root_ + L"\\absent", data_file_access, 0));
     EXPECT_FALSE(kiv::grant_users_access(root_ + L"\\absent\\below", file_all_access, inherit_both));
     EXPECT_TRUE(written.empty());
+}
+
+// The working folder's descriptor, written on a pipe (Wine keeps no DACL on a
+// folder): administrators and the system may change what is in it, users may
+// only read and run it, the owner may not rewrite the DACL, and nothing is
+// inherited from the temporary folder above.
+TEST_F(stored_dacl, the_protected_folder_descriptor_lets_only_administrators_and_the_system_write) {
+    kiv::protected_folder_security security;
+    ASSERT_TRUE(SetFileSecurityW(path_.c_str(), DACL_SECURITY_INFORMATION, security.descriptor())) << GetLastError();
+    auto const stored = read_security(path_);
+    EXPECT_EQ(stored.entries,
+              (std::vector<entry>{allow(administrators, file_all_access, inherit_both),
+                                  allow(system_sid, file_all_access, inherit_both),
+                                  allow(users, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE, inherit_both),
+                                  allow(L"S-1-3-4", READ_CONTROL, inherit_both)}));
+    EXPECT_TRUE(stored.control & SE_DACL_PROTECTED) << std::hex << stored.control;
+    EXPECT_EQ(security_of(security.descriptor()).entries, stored.entries);
+}
+
+TEST(protected_folder, is_created_once_and_never_taken_over) {
+    scratch_folder folder;
+    std::wstring const work = folder / L"work";
+    ASSERT_NO_THROW(kiv::create_protected_folder(work));
+    DWORD const attributes = GetFileAttributesW(work.c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    try {
+        kiv::create_protected_folder(work);
+        ADD_FAILURE() << "an existing folder was taken";
+    } catch (std::filesystem::filesystem_error const& e) {
+        EXPECT_EQ(e.code().value(), ERROR_ALREADY_EXISTS);
+    }
+    EXPECT_THROW(kiv::create_protected_folder(folder / L"missing\\work"), std::filesystem::filesystem_error);
 }

@@ -1,0 +1,81 @@
+#include "install/directx_setup.h"
+
+#include "install/directx_rules.h"
+#include "install/installation_page.h"
+#include "install/known_folders.h"
+#include "install/path_text.h"
+#include "winsys/file_system.h"
+#include "winsys/system_library.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+
+namespace {
+
+using get_version_function = INT(WINAPI*)(DWORD* version, DWORD* revision);
+using callback_function = DWORD(WINAPI*)(DWORD, DWORD, char*, char*, void*);
+using set_callback_function = INT(WINAPI*)(callback_function callback);
+using setup_function = INT(WINAPI*)(HWND owner, wchar_t* source_folder, DWORD flags);
+
+// The page whose messages the engine's progress lets through.
+installation_page* pumping_page = nullptr;
+
+template <class Function>
+Function export_of(HMODULE module, char const* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+}  // namespace
+
+directx_setup::directx_setup(std::wstring folder) : folder_(std::move(folder)) {
+    if (folder_.empty()) return;
+    module_ = kiv::load_library(join_path(folder_, L"DSetup.dll").c_str());
+    if (!module_) return;
+    DWORD version = 0, revision = 0;
+    auto const get_version = export_of<get_version_function>(module_, "DirectXSetupGetVersion");
+    if (!get_version || !get_version(&version, &revision) || !directx_version_sufficient(version, revision)) {
+        FreeLibrary(module_);
+        module_ = nullptr;
+    }
+}
+
+directx_setup::~directx_setup() {
+    if (module_) FreeLibrary(module_);
+}
+
+bool directx_setup::run(HWND owner) {
+    auto const set_callback = export_of<set_callback_function>(module_, "DirectXSetupSetCallback");
+    auto const setup = export_of<setup_function>(module_, "DirectXSetupW");
+    if (!set_callback || !setup) return false;
+    std::wstring const system_x86 = known_folder(FOLDERID_SystemX86, false);
+    if (!system_x86.empty()) remove_64_bit_d3dx9(system_x86);
+    set_callback(directx_callback);
+    std::wstring source = folder_;
+    return directx_setup_succeeded(setup(owner, source.data(), directx_setup_flags));
+}
+
+DWORD WINAPI directx_callback(DWORD reason, DWORD, char*, char*, void*) {
+    if (reason == directx_progress_reason && pumping_page) pumping_page->pump_messages();
+    return 1;
+}
+
+directx_pump_scope::directx_pump_scope(installation_page& page) : previous_(std::exchange(pumping_page, &page)) {}
+
+directx_pump_scope::~directx_pump_scope() { pumping_page = previous_; }
+
+void remove_64_bit_d3dx9(std::wstring const& folder) noexcept {
+    try {
+        std::wstring const path = join_path(folder, L"D3DX9_43.dll");
+        std::string bytes;
+        {
+            std::ifstream file(kiv::native_path(path), std::ios::binary);
+            if (!file) return;
+            bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+        if (is_64_bit_image(bytes)) DeleteFileW(path.c_str());
+    } catch (...) {
+        // An unreadable file stays as it is; the engine deals with it.
+    }
+}

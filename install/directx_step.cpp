@@ -1,0 +1,33 @@
+#include "install/directx_step.h"
+
+#include "app/session.h"
+#include "app/text_ids.h"
+#include "app/texts.h"
+#include "install/directx_rules.h"
+#include "install/directx_setup.h"
+
+#include <exception>
+
+void run_directx_step(installation_page& page) {
+    install_session& session = get_session();
+    try {
+        directx_setup setup(session.work_folder);
+        if (!setup.usable() || skip_directx_update(session.installed_state, session.uninstall_log.old_records()))
+            return;
+        std::wstring const text = load_text(text_updating_directx);
+        page.set_status(text);
+        page.append_log(text);
+        session.uninstall_log.add_directx_update();
+        bool ok = false;
+        try {
+            directx_pump_scope const pump(page);
+            ok = setup.run(page.window());
+        } catch (std::exception const&) {
+            ok = false;
+        }
+        session.uninstall_log.complete_last(ok, L"");
+        page.append_log(load_text(ok ? text_log_ok : text_log_failed) + L"\r\n");
+    } catch (std::exception const&) {
+        // Running out of memory while recording: the update is optional.
+    }
+}

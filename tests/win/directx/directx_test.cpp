@@ -1,0 +1,270 @@
+// The DirectX runtime update against the stand-in of the setup engine
+// (tools/stand_ins/dsetup.cpp), copied into a working folder of each test
+// with the answers the test chooses: the version threshold, a library without
+// the setup calls, the engine's results, the progress callback, the 64-bit
+// D3DX9_43.dll guard and the skip after an earlier update; and the engine
+// that the setup program's own payload carries.
+#include "app/session.h"
+#include "app/text_ids.h"
+#include "app/texts.h"
+#include "install/directx_setup.h"
+#include "install/directx_step.h"
+#include "install/known_folders.h"
+#include "install/payload.h"
+#include "records/log_format.h"
+#include "support/log_files.h"
+#include "support/pe_image.h"
+#include "support/scratch_folder.h"
+#include "support/test_paths.h"
+#include "tools/stand_ins/stand_in_names.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The install page as the step sees it, recording what it is shown.
+class recording_page : public installation_page {
+public:
+    recording_page() {
+        window_ = CreateWindowExW(0, L"STATIC", L"install page", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                  nullptr, nullptr, nullptr);
+    }
+    ~recording_page() override { DestroyWindow(window_); }
+
+    void set_status(std::wstring const& text) override { statuses.push_back(text); }
+    void append_log(std::wstring const& text) override { log += text; }
+    void show_progress() override {}
+    void set_progress(int) override {}
+    void pump_messages() override {
+        ++pumps;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+    HWND window() const override { return window_; }
+
+    std::vector<std::wstring> statuses;
+    std::wstring log;
+    int pumps = 0;
+
+private:
+    HWND window_;
+};
+
+std::string file_text(std::wstring const& path) {
+    std::ifstream file(kiv::native_path(path), std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void write_file(std::wstring const& path, std::string const& bytes) {
+    std::ofstream(kiv::native_path(path), std::ios::binary) << bytes;
+}
+
+std::string narrow(std::wstring const& text) { return std::string(text.begin(), text.end()); }
+
+// A working folder holding the engine's stand-in and its answers, made the
+// session's working folder; the session's records are the test's.
+class directx_update : public ::testing::Test {
+protected:
+    void SetUp() override {
+        session().work_folder = work();
+        session().installed_state = not_installed;
+        session().uninstall_log.read(L"");
+        records_before_ = session().uninstall_log.new_records().size();
+    }
+    void TearDown() override { session().work_folder.clear(); }
+
+    static install_session& session() { return get_session(); }
+    std::wstring work() const { return folder_ / L"work"; }
+
+    // The engine (or its variant without the setup calls) with `answers`.
+    void place_engine(std::string const& answers, bool version_only = false) {
+        CreateDirectoryW(work().c_str(), nullptr);
+        ASSERT_TRUE(CopyFileW(stand_in_path(version_only ? L"version_only\\DSetup.dll" : L"DSetup.dll").c_str(),
+                              (work() + L"\\DSetup.dll").c_str(), FALSE));
+        write_file(work() + L"\\" DSETUP_STAND_IN_ANSWERS, answers);
+    }
+    std::string calls() const { return file_text(work() + L"\\" DSETUP_STAND_IN_CALLS); }
+    std::string setup_call(char const* flags_and_answers) const {
+        return std::string("Setup ") + flags_and_answers + " owner " + narrow(work()) + "\n";
+    }
+
+    // The records this test added.
+    std::vector<kiv::log_record> new_records() const {
+        auto const& all = session().uninstall_log.new_records();
+        return {all.begin() + static_cast<std::ptrdiff_t>(records_before_), all.end()};
+    }
+
+    // The log lines of a step that ran, ending with `result`.
+    static std::wstring shown_step(unsigned result) {
+        return load_text(text_updating_directx) + load_text(result) + L"\r\n";
+    }
+
+    scratch_folder folder_;
+    recording_page page_;
+    std::size_t records_before_ = 0;
+};
+
+}  // namespace
+
+TEST_F(directx_update, an_engine_below_directx_9_0c_is_left_out_without_a_trace) {
+    char const* const answers[] = {"version=40008\n", "revision=902\n", "get_version=0\n"};
+    for (char const* answer : answers) {
+        SCOPED_TRACE(answer);
+        place_engine(answer);
+        EXPECT_FALSE(directx_setup(work()).usable());
+        DeleteFileW((work() + L"\\" DSETUP_STAND_IN_CALLS).c_str());
+        run_directx_step(page_);
+        EXPECT_TRUE(page_.statuses.empty());
+        EXPECT_EQ(page_.log, L"");
+        EXPECT_TRUE(new_records().empty());
+        EXPECT_EQ(calls(), "GetVersion\n");
+    }
+}
+
+TEST_F(directx_update, a_working_folder_without_the_engine_is_left_out) {
+    EXPECT_FALSE(directx_setup(work()).usable());
+    EXPECT_FALSE(directx_setup(L"").usable());
+    run_directx_step(page_);
+    EXPECT_TRUE(page_.statuses.empty());
+    EXPECT_EQ(page_.log, L"");
+    EXPECT_TRUE(new_records().empty());
+}
+
+TEST_F(directx_update, an_engine_without_the_setup_calls_shows_its_line_and_fails) {
+    place_engine("", true);
+    run_directx_step(page_);
+    EXPECT_EQ(page_.statuses, std::vector<std::wstring>{load_text(text_updating_directx)});
+    EXPECT_EQ(page_.log, shown_step(text_log_failed));
+    auto const records = new_records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].type, kiv::record_type::directx_update);
+    EXPECT_FALSE(records[0].done);
+    EXPECT_EQ(calls(), "GetVersion\n") << "nothing else is called";
+}
+
+TEST_F(directx_update, success_and_restart_are_ok_error_codes_fail) {
+    struct case_t {
+        int result;
+        bool ok;
+    } const cases[] = {{0, true}, {1, true}, {-1, false}, {-9, false}, {2, false}};
+    for (case_t const& c : cases) {
+        SCOPED_TRACE(c.result);
+        place_engine("result=" + std::to_string(c.result) + "\nprogress=0\n");
+        DeleteFileW((work() + L"\\" DSETUP_STAND_IN_CALLS).c_str());
+        page_.log.clear();
+        std::size_t const before = new_records().size();
+        run_directx_step(page_);
+        EXPECT_EQ(page_.log, shown_step(c.ok ? text_log_ok : text_log_failed));
+        auto const records = new_records();
+        ASSERT_EQ(records.size(), before + 1);
+        EXPECT_EQ(records.back().type, kiv::record_type::directx_update);
+        EXPECT_EQ(records.back().done, c.ok);
+        // The engine got its callback, the working folder as its source, the
+        // page as owner and the DirectX flags.
+        EXPECT_EQ(calls(), "GetVersion\nSetCallback 1\n" + setup_call("10018 -"));
+    }
+}
+
+TEST_F(directx_update, progress_messages_pump_the_pages_messages_and_every_answer_is_1) {
+    place_engine("progress=5\n");
+    PostMessageW(page_.window(), WM_NULL, 0, 0);
+    run_directx_step(page_);
+    EXPECT_EQ(page_.pumps, 5);
+    EXPECT_EQ(calls(), "GetVersion\nSetCallback 1\n" + setup_call("10018 1,1,1,1,1"));
+    MSG left;
+    EXPECT_FALSE(PeekMessageW(&left, page_.window(), 0, 0, PM_NOREMOVE)) << "the posted message was pumped";
+    // Other reasons only answer; outside a step nothing is pumped.
+    EXPECT_EQ(directx_callback(3, 0, nullptr, nullptr, nullptr), 1u);
+    EXPECT_EQ(directx_callback(18, 0, nullptr, nullptr, nullptr), 1u);
+    EXPECT_EQ(page_.pumps, 5);
+}
+
+TEST_F(directx_update, a_64_bit_d3dx9_in_the_32_bit_system_folder_is_deleted_before_the_engine_runs) {
+    std::wstring const system_x86 = known_folder(FOLDERID_SystemX86, false);
+    ASSERT_FALSE(system_x86.empty());
+    std::wstring const library = system_x86 + L"\\D3DX9_43.dll";
+    struct case_t {
+        char const* what;
+        std::string bytes;
+        bool deleted;
+    } const cases[] = {
+        {"64-bit image", image_bytes(0x80, pe64_magic, 4096), true},
+        {"32-bit image", image_bytes(0x80, pe32_magic, 4096), false},
+        {"10-byte file", std::string("MZ\0\0\0\0\0\0\0\0", 10), false},
+        {"truncated 64-bit header", image_bytes(0x80, pe64_magic, image_header_end - 1), false},
+    };
+    place_engine("progress=0\n");
+    for (case_t const& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(library, c.bytes);
+        directx_setup setup(work());
+        ASSERT_TRUE(setup.usable());
+        EXPECT_TRUE(setup.run(page_.window()));
+        EXPECT_EQ(GetFileAttributesW(library.c_str()) == INVALID_FILE_ATTRIBUTES, c.deleted);
+    }
+    // An engine without the setup calls never gets that far.
+    place_engine("", true);
+    write_file(library, image_bytes(0x80, pe64_magic, 4096));
+    EXPECT_FALSE(directx_setup(work()).run(page_.window()));
+    EXPECT_NE(GetFileAttributesW(library.c_str()), INVALID_FILE_ATTRIBUTES);
+    DeleteFileW(library.c_str());
+}
+
+TEST_F(directx_update, an_earlier_completed_update_is_skipped_unless_the_same_version_is_reinstalled) {
+    // An earlier installation's log with a completed DirectX update.
+    kiv::log_record const earlier{kiv::record_type::directx_update, L"", L"", true};
+    std::wstring text;
+    for (auto const& line : kiv::log_format::header_lines(L"Lumenix 8.1", L"", L"C:\\Lumenix", L"C:\\Menu"))
+        text += line + L"\r\n";
+    text += kiv::log_format::record_line(0, earlier) + L"\r\n";
+    std::wstring const earlier_log = folder_ / L"Uninstall.ulog";
+    write_file(earlier_log, utf16le_bytes(text));
+    session().uninstall_log.read(earlier_log);
+    ASSERT_EQ(session().uninstall_log.old_records().size(), 1u);
+
+    place_engine("progress=0\n");
+    session().installed_state = older_installed;
+    run_directx_step(page_);
+    EXPECT_TRUE(page_.statuses.empty());
+    EXPECT_EQ(page_.log, L"");
+    EXPECT_TRUE(new_records().empty());
+    EXPECT_EQ(calls(), "GetVersion\n") << "loaded, then left out";
+
+    session().installed_state = same_installed;
+    run_directx_step(page_);
+    EXPECT_EQ(page_.log, shown_step(text_log_ok));
+    ASSERT_EQ(new_records().size(), 1u);
+    EXPECT_TRUE(new_records()[0].done);
+    session().uninstall_log.read(L"");
+}
+
+TEST_F(directx_update, the_engine_of_the_setup_programs_payload_runs_from_the_protected_working_folder) {
+    HMODULE const setup_program = LoadLibraryExW(setup_program_path().c_str(), nullptr,
+                                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(setup_program, nullptr);
+    memory_istream payload = open_payload_resource(setup_program);
+    std::vector<std::wstring> extracted;
+    bool const ok = extract_payload(payload, folder_ / L"install", L"", work(), [&](notification const& n) {
+        if (auto const* begin = std::get_if<notification::file_begin>(&n)) {
+            if (begin->entry->kind != runtime_setup) return notification::result::skip;
+            extracted.push_back(begin->entry->destination);
+        }
+        return notification::result::proceed;
+    });
+    FreeLibrary(setup_program);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(extracted.size(), 6u);
+    EXPECT_EQ(extracted.front(), work() + L"\\DSETUP.dll");
+    run_directx_step(page_);
+    EXPECT_EQ(page_.log, shown_step(text_log_ok));
+    EXPECT_EQ(calls(), "GetVersion\nSetCallback 1\n" + setup_call("10018 1,1,1"));
+}

@@ -1,0 +1,49 @@
+// A folder that only administrators and the system may change: for what the
+// installer extracts into the user's temporary folder and then loads or runs
+// (the DirectX setup library), where any process of the user could otherwise
+// replace a file between its extraction and its use.
+#pragma once
+
+#include <string>
+
+#ifdef _WIN32
+#include "winsys/heap_block.h"
+#include "winsys/well_known_sid.h"
+
+#include <windows.h>
+#endif
+
+namespace kiv {
+
+// Creates the folder `path` (its parent must exist) with that protection.
+// Throws std::filesystem::filesystem_error when it cannot be created, also
+// when something exists there already: a folder made by someone else is
+// never taken for ours.
+void create_protected_folder(std::wstring const& path);
+
+#ifdef _WIN32
+// Access rights of the folder, inherited by everything created in it:
+// Administrators and SYSTEM full control, Users read and execute, and the
+// owner no more than reading the permissions (an OWNER RIGHTS entry, so that
+// the user who owns the folder cannot rewrite its DACL). The DACL is
+// protected: nothing is inherited from the temporary folder, where the user
+// has full control.
+class protected_folder_security {
+public:
+    // Throws a long HRESULT when it cannot be built.
+    protected_folder_security();
+    protected_folder_security(protected_folder_security const&) = delete;
+    protected_folder_security& operator=(protected_folder_security const&) = delete;
+
+    SECURITY_ATTRIBUTES* attributes() { return &attributes_; }
+    PSECURITY_DESCRIPTOR descriptor() const { return descriptor_.get(); }
+
+private:
+    owned_sid administrators_, system_, users_, owner_rights_;
+    heap_block dacl_;
+    heap_block descriptor_;
+    SECURITY_ATTRIBUTES attributes_{};
+};
+#endif
+
+}  // namespace kiv
