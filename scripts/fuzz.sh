@@ -25,6 +25,8 @@ fi
 cmake --build "$dir" --target "${targets[@]/%/_fuzz}"
 
 mkdir -p "$dir/crashes" "$dir/logs"
+# The payload targets write and read back real files: in memory when possible.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 status=0
 summary=()
 for target in "${targets[@]}"; do

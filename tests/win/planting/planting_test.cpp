@@ -134,8 +134,8 @@ TEST_F(planted_folder, the_setup_program_starts_without_loading_a_planted_librar
 // A library that any code of the process loads later by name, as the
 // system's own libraries do: once the search is restricted, as the setup
 // program's first initialiser does, a planted copy in the program's own
-// folder is no longer taken. Last in this program: the restriction holds for
-// the rest of the process.
+// folder is no longer taken. Last in this program (its only test that
+// loads libraries by name): the restriction holds for the rest of the process.
 TEST(restricted_search, a_library_loaded_later_by_name_comes_from_the_system_folder) {
     std::wstring const own = kiv::module_file_name(nullptr);
     std::wstring const planted = own.substr(0, own.find_last_of(L'\\') + 1) + L"bcrypt.dll";

@@ -277,7 +277,8 @@ TEST(system_library, never_takes_a_library_from_the_programs_own_folder) {
     FreeLibrary(loaded);
 }
 
-// Last in this program: the restriction holds for the rest of the process.
+// The restriction holds for the rest of the process, as in the setup
+// program; the tests after it load nothing by name from the program's folder.
 TEST(system_library, a_restricted_search_never_finds_a_library_in_the_programs_own_folder) {
     HMODULE before = LoadLibraryW(L"lumenix_planted.dll");
     ASSERT_NE(before, nullptr) << "the standard search takes the program's folder";
