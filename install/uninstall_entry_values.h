@@ -13,7 +13,10 @@ struct uninstall_entry_value {
     std::variant<std::wstring, std::uint32_t> data;
 };
 
-// The key below "Software\Microsoft\Windows\CurrentVersion\Uninstall".
+// Windows' list of installed programs, below HKEY_LOCAL_MACHINE.
+inline constexpr wchar_t uninstall_root_key_path[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+// The product's key below it.
 std::wstring const& uninstall_entry_key_name();
 
 // The twelve values for an installation whose uninstaller and main program

@@ -1,6 +1,7 @@
 // Undoing a failed installation from its records, and the end of backups.
 #include "records/uninstall_log.h"
 
+#include "records/key_backup.h"
 #include "winsys/file_system.h"
 
 #include <filesystem>
@@ -25,12 +26,18 @@ void undo(log_record const& record) {
         remove_or_throw(record.payload);  // only an empty folder goes
         break;
     case record_type::uninstall_key:
-        // The registry key is put back by the registry layer.
+        // Never throws; a backup that was put back is no longer needed.
+        if (!record.unsaved_original && restore_uninstall_key(record.backup) && !record.backup.empty()) {
+            std::error_code ec;
+            fs::remove(native_path(record.backup), ec);
+        }
         break;
     case record_type::class_registration:
         break;
     default:  // files, shortcuts, the DirectX record and the unnamed type 3
         if (record.unsaved_original) break;
+        // The run may have made it read-only (the program, the uninstaller).
+        set_file_attributes(record.payload, attribute_normal);
         remove_or_throw(record.payload);
         if (!record.backup.empty()) move_file(record.backup, record.payload);  // a failure leaves the backup where it is
         break;

@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(log_reader text_decoder)
+[ ${#targets[@]} -gt 0 ] || targets=(log_reader text_decoder key_tree_reader)
 
 dir=$root/build/fuzz
 if [ ! -f "$dir/build.ninja" ]; then
