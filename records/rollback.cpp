@@ -59,6 +59,9 @@ void uninstall_log::rollback() {
 void uninstall_log::delete_backups() {
     for (auto& record : new_records_) {
         if (record.backup.empty()) continue;
+        // A moved program keeps its read-only attribute, which would keep it
+        // from being deleted.
+        set_file_attributes(record.backup, attribute_normal);
         std::error_code ec;
         fs::remove(native_path(record.backup), ec);
         record.backup.clear();

@@ -168,6 +168,15 @@ std::optional<std::wstring> product_path_in(registry_root view) {
     return std::nullopt;
 }
 
+// What is left in the temporary folder, with read-only marks.
+std::vector<std::string> temp_names(std::wstring const& temp) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto const& entry : fs::directory_iterator(temp, ec))
+        names.push_back(narrow(entry.path().filename().wstring()) + (is_read_only(entry.path().wstring()) ? " ro" : ""));
+    return names;
+}
+
 // Everything an installation may change, described line by line: files with
 // their attributes and content, folders, the product's Uninstall key with
 // its whole tree, the product path record, the class key, the temporary
@@ -447,7 +456,7 @@ TEST_F(installation, a_fresh_installation_puts_everything_in_place) {
     EXPECT_TRUE(is_read_only(log_path()));
 
     // Nothing left in the temporary folder: no working folder, no backup.
-    EXPECT_TRUE(fs::is_empty(temp.path()));
+    EXPECT_EQ(temp_names(temp.path()), std::vector<std::string>{});
 }
 
 TEST_F(installation, the_resource_payload_installs_even_when_its_program_cannot_run) {
@@ -463,7 +472,7 @@ TEST_F(installation, the_resource_payload_installs_even_when_its_program_cannot_
     EXPECT_EQ(records.back().type, record_type::class_registration);
     EXPECT_FALSE(records.back().done);
     EXPECT_TRUE(get_session().setup_mutex.owned());
-    EXPECT_TRUE(fs::is_empty(temp.path()));
+    EXPECT_EQ(temp_names(temp.path()), std::vector<std::string>{});
 }
 
 TEST_F(installation, a_registration_run_ending_with_0_fails_the_registry_line_only) {
@@ -552,7 +561,8 @@ void allow_product_path_record() {
 
 TEST_F(installation, a_product_path_that_cannot_be_recorded_undoes_everything) {
     for (bool earlier : {true, false}) {
-        SCOPED_TRACE(earlier ? "over an earlier installation" : "first installation");
+        // (No SCOPED_TRACE: its per-thread stack hangs the emulated Wine here.)
+        char const* const run = earlier ? "over an earlier installation" : "first installation";
         if (earlier) {
             write_file(install_folder() + L"\\Lumenix.exe", "old program");
             SetFileAttributesW((install_folder() + L"\\Lumenix.exe").c_str(), FILE_ATTRIBUTE_READONLY);
@@ -565,16 +575,18 @@ TEST_F(installation, a_product_path_that_cannot_be_recorded_undoes_everything) {
             GTEST_SKIP() << "the registry does not enforce the key's access rights";
         }
         page = recording_page();
-        EXPECT_FALSE(install());
+        EXPECT_FALSE(install()) << run;
         allow_product_path_record();
         EXPECT_TRUE(page.log.ends_with(L"Shortcuts Creation...OK\r\nRegistry Data Writing...Failed\r\n"))
-            << narrow(page.log);
-        EXPECT_EQ(page.statuses.back(), L"Installation failed (Error Code -1).");
-        EXPECT_EQ(machine_state(temp.path()), before);
-        EXPECT_EQ(tree_text(by_name(uninstall_key_content())), tree_text(by_name(earlier ? earlier_uninstall_key() : key_tree{})));
-        EXPECT_EQ(bool(open_key(registry_root::local_machine, product_uninstall_key_path())), earlier);
-        EXPECT_TRUE(get_session().uninstall_log.new_records().empty());
-        EXPECT_TRUE(registration_runs().empty());
+            << run << narrow(page.log);
+        EXPECT_EQ(page.statuses.back(), L"Installation failed (Error Code -1).") << run;
+        EXPECT_EQ(machine_state(temp.path()), before) << run;
+        EXPECT_EQ(tree_text(by_name(uninstall_key_content())),
+                  tree_text(by_name(earlier ? earlier_uninstall_key() : key_tree{})))
+            << run;
+        EXPECT_EQ(bool(open_key(registry_root::local_machine, product_uninstall_key_path())), earlier) << run;
+        EXPECT_TRUE(get_session().uninstall_log.new_records().empty()) << run;
+        EXPECT_TRUE(registration_runs().empty()) << run;
         TearDown();
     }
 }
@@ -587,7 +599,7 @@ TEST_F(installation, a_data_file_already_there_is_left_and_recorded) {
     EXPECT_NE(page.log.find(copying(destination(4)) + L"OK\r\n"), std::wstring::npos);
     auto const lines = record_lines(get_session().uninstall_log.new_records());
     EXPECT_EQ(std::count(lines.begin(), lines.end(), L"1:3:1 " + destination(3)), 1);
-    EXPECT_TRUE(fs::is_empty(temp.path()));  // its backup copy is gone too
+    EXPECT_EQ(temp_names(temp.path()), std::vector<std::string>{});  // its backup copy is gone too
 }
 
 // An earlier installation of `identity` as its uninstall log describes it:
@@ -656,7 +668,7 @@ TEST_F(installation, a_reinstallation_keeps_the_users_data_and_replaces_the_prog
     EXPECT_EQ(std::count(lines.begin(), lines.end(), L"1:3:1 " + destination(4)), 1);
     EXPECT_EQ(lines_of(utf16_text(read_bytes(log_path())), L"\r\n")[2],
               L"// Install Lumenix 8.2c -- Update (Lumenix 8.2c)");
-    EXPECT_TRUE(fs::is_empty(temp.path()));
+    EXPECT_EQ(temp_names(temp.path()), std::vector<std::string>{});
 }
 
 TEST_F(installation, an_update_leaves_the_samples_out_and_names_the_earlier_version) {
@@ -682,7 +694,7 @@ TEST_F(installation, an_update_leaves_the_samples_out_and_names_the_earlier_vers
     EXPECT_EQ(std::count(lines.begin(), lines.end(), L"4:255:1 " + old_link), 0);
     EXPECT_EQ(lines_of(utf16_text(read_bytes(log_path())), L"\r\n")[2],
               L"// Install Lumenix 8.2c -- Update (Lumenix 8.1)");
-    EXPECT_TRUE(fs::is_empty(temp.path()));
+    EXPECT_EQ(temp_names(temp.path()), std::vector<std::string>{});
 }
 
 TEST_F(installation, a_rollback_removes_files_the_run_made_read_only) {
