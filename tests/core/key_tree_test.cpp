@@ -156,3 +156,13 @@ TEST(key_backup, a_key_that_cannot_be_read_is_left_alone) {
     EXPECT_NO_THROW(f.log.rollback());
     EXPECT_TRUE(f.log.new_records().empty());
 }
+
+TEST(key_backup, a_rollback_is_done_with_the_kept_key) {
+    records_fixture f;
+    f.log.add_uninstall_key([] { return sample_tree(); });
+    f.log.complete_last(true, L"");
+    ASSERT_EQ(f.temp_files().size(), 1u);
+    f.log.rollback();  // without Windows there is no registry to put it back into
+    EXPECT_TRUE(f.temp_files().empty());
+    EXPECT_TRUE(f.log.new_records().empty());
+}

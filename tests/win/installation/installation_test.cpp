@@ -12,6 +12,7 @@
 #include "install/payload_format.h"
 #include "install/shell_folder.h"
 #include "install/uninstall_entry_values.h"
+#include "records/key_backup.h"
 #include "records/uninstall_log.h"
 #include "support/log_files.h"
 #include "support/payload_maker.h"
@@ -706,6 +707,42 @@ TEST_F(installation, a_rollback_removes_files_the_run_made_read_only) {
     ASSERT_NO_THROW(log.rollback());
     EXPECT_FALSE(exists(destination(1)));
     EXPECT_FALSE(exists(program_files_root()));
+}
+
+TEST_F(installation, a_rollback_puts_the_kept_uninstall_key_back_exactly) {
+    seed_uninstall_key(earlier_uninstall_key());
+    uninstall_log& log = get_session().uninstall_log;
+    {
+        registry_key const key = open_key(registry_root::local_machine, product_uninstall_key_path());
+        log.add_uninstall_key([&key] { return read_key_tree(key); });
+        // What an installation does to it, and more.
+        write_string(key, L"DisplayName", L"Lumenix 8.2c");
+        write_dword(key, L"Added", 7);
+        delete_value(key, L"Foreign");
+        delete_key_tree(key, L"Extra");
+        create_subkey(key, L"New");
+    }
+    log.complete_last(true, L"");
+    std::wstring const backup = log.new_records().back().backup;
+    ASSERT_FALSE(backup.empty());
+    EXPECT_FALSE(read_key_backup(backup) == uninstall_key_content());
+    log.rollback();
+    EXPECT_EQ(tree_text(by_name(uninstall_key_content())), tree_text(by_name(earlier_uninstall_key())));
+    EXPECT_EQ(temp_names(temp.path()), std::vector<std::string>{});  // the backup was put back
+}
+
+TEST_F(installation, a_damaged_key_backup_changes_nothing) {
+    seed_uninstall_key(earlier_uninstall_key());
+    std::wstring const backup = records / L"key.tmp";
+    ASSERT_TRUE(write_key_backup(backup, key_tree{}));
+    std::string bytes = read_bytes(backup);
+    write_bytes(backup, bytes.substr(0, bytes.size() - 1));
+    EXPECT_FALSE(restore_uninstall_key(backup));
+    EXPECT_FALSE(restore_uninstall_key(records / L"missing.tmp"));
+    EXPECT_EQ(tree_text(by_name(uninstall_key_content())), tree_text(by_name(earlier_uninstall_key())));
+    // No backup: the key was the installation's own, and goes with its tree.
+    EXPECT_TRUE(restore_uninstall_key(L""));
+    EXPECT_FALSE(open_key(registry_root::local_machine, product_uninstall_key_path()));
 }
 
 }  // namespace
