@@ -54,11 +54,14 @@ void delete_temporary_files(std::vector<std::wstring> const& files) {
     }
 }
 
-void make_read_only(std::wstring const& path) {
+// Sets or clears the read-only attribute; nothing is written when it is
+// already as wanted, and a failure is ignored.
+void set_read_only(std::wstring const& path, bool read_only) {
     if (path.empty()) return;
     DWORD const attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)) return;
-    SetFileAttributesW(path.c_str(), (attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_READONLY);
+    if (attributes == INVALID_FILE_ATTRIBUTES || bool(attributes & FILE_ATTRIBUTE_READONLY) == read_only) return;
+    DWORD const others = attributes & ~(FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(path.c_str(), read_only ? others | FILE_ATTRIBUTE_READONLY : others ? others : FILE_ATTRIBUTE_NORMAL);
 }
 
 // One link to the main program in `folder`; false when it was not made.
@@ -124,8 +127,8 @@ bool run_installation(installation_page& page) {
         return false;
     }
 
-    make_read_only(run.main_program_path);
-    make_read_only(run.uninstaller_path);
+    set_read_only(run.main_program_path, true);
+    set_read_only(run.uninstaller_path, true);
     create_shortcuts(page, session, run.main_program_path);
     run_directx_step(page);
 
@@ -135,6 +138,10 @@ bool run_installation(installation_page& page) {
     try {
         kiv::record_product_path(run.main_program_path);
     } catch (std::exception const&) {
+        // The rollback leaves read-only files in place: these two are this
+        // run's own, made read-only above.
+        set_read_only(run.main_program_path, false);
+        set_read_only(run.uninstaller_path, false);
         undo_run(session, run.temporary_files);
         page.append_log(result_line(false));
         page.set_status(format_text(load_text(text_installation_failed), std::wstring(L"-1")));

@@ -36,8 +36,6 @@ void undo(log_record const& record) {
         break;
     default:  // files, shortcuts, the DirectX record and the unnamed type 3
         if (record.unsaved_original) break;
-        // The run may have made it read-only (the program, the uninstaller).
-        set_file_attributes(record.payload, attribute_normal);
         remove_or_throw(record.payload);
         if (!record.backup.empty()) move_file(record.backup, record.payload);  // a failure leaves the backup where it is
         break;

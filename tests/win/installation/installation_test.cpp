@@ -698,17 +698,6 @@ TEST_F(installation, an_update_leaves_the_samples_out_and_names_the_earlier_vers
     EXPECT_EQ(temp_names(temp.path()), std::vector<std::string>{});
 }
 
-TEST_F(installation, a_rollback_removes_files_the_run_made_read_only) {
-    uninstall_log& log = get_session().uninstall_log;
-    ASSERT_TRUE(log.add_file(destination(1), main_program, false));
-    write_file(destination(1), "new program");
-    log.complete_last(true, L"");
-    SetFileAttributesW(destination(1).c_str(), FILE_ATTRIBUTE_READONLY);
-    ASSERT_NO_THROW(log.rollback());
-    EXPECT_FALSE(exists(destination(1)));
-    EXPECT_FALSE(exists(program_files_root()));
-}
-
 TEST_F(installation, a_rollback_puts_the_kept_uninstall_key_back_exactly) {
     seed_uninstall_key(earlier_uninstall_key());
     uninstall_log& log = get_session().uninstall_log;
