@@ -15,6 +15,7 @@
 #include "app/session.h"
 #include "install/installation_page.h"
 #include "install/payload.h"
+#include "winsys/common_controls.h"
 #include "winsys/language.h"
 
 #include <windows.h>
@@ -63,7 +64,7 @@ class timed_page : public installation_page {
 public:
     timed_page() {
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
-        InitCommonControlsEx(&controls);
+        kiv::init_common_controls(controls);
         window_ = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
         status_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 400, 20, window_, nullptr,
                                   nullptr, nullptr);
