@@ -174,7 +174,7 @@ struct installed_product : ::testing::Test {
         log.complete_last(true, desktop_link);
         log.add_directx_update();
         log.complete_last(true, L"");
-        log.add_uninstall_key();
+        log.add_uninstall_key(nullptr);
         auto const key = kiv::create_key(registry_root::local_machine, uninstall_key());
         kiv::write_string(key, L"UninstallString", uninstaller);
         kiv::write_dword(key, L"KivLanguage", english_index);
