@@ -6,8 +6,11 @@
 #pragma once
 
 #include "install/crc32.h"
+#include "install/known_folders.h"
 
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include <cstdint>
 #include <fstream>
@@ -113,3 +116,47 @@ private:
     std::map<std::wstring, std::wstring> entries_;
     std::vector<std::wstring> ignored_;
 };
+
+namespace snapshot_detail {
+
+inline std::wstring csidl_folder(int csidl) {
+    wchar_t folder[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder);
+    return folder;
+}
+
+inline std::wstring temporary_folder() {
+    wchar_t folder[MAX_PATH] = {};
+    DWORD const length = GetTempPathW(MAX_PATH, folder);
+    return std::wstring(folder, length && folder[length - 1] == L'\\' ? length - 1 : length);
+}
+
+}  // namespace snapshot_detail
+
+// Everything an installation of the product may touch: the program files,
+// the maker's shared and user data, the public desktop (samples, shortcut),
+// the Start menu, the temporary folder (working folder, backups), the
+// Uninstall entries of both views, the maker's keys, the product's class and
+// the user's settings; and `extra_folders`. The wizard's remembered size is
+// left out: it is no trace of an installation.
+inline machine_snapshot product_snapshot(std::vector<std::wstring> const& extra_folders = {}) {
+    using snapshot_detail::csidl_folder;
+    std::vector<std::wstring> folders = {
+        known_folder(FOLDERID_ProgramFilesX86, false),
+        csidl_folder(CSIDL_COMMON_APPDATA) + L"\\Veltrand Works",
+        csidl_folder(CSIDL_APPDATA) + L"\\Veltrand Works",
+        csidl_folder(CSIDL_COMMON_DESKTOPDIRECTORY),
+        csidl_folder(CSIDL_COMMON_PROGRAMS),
+        snapshot_detail::temporary_folder(),
+    };
+    folders.insert(folders.end(), extra_folders.begin(), extra_folders.end());
+    std::vector<machine_snapshot::registry_place> const keys = {
+        {HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", KEY_WOW64_32KEY},
+        {HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", KEY_WOW64_64KEY},
+        {HKEY_LOCAL_MACHINE, L"Software\\Veltrand Works", KEY_WOW64_32KEY},
+        {HKEY_LOCAL_MACHINE, L"Software\\Veltrand Works", KEY_WOW64_64KEY},
+        {HKEY_CLASSES_ROOT, L"Lumenix.Document.8", 0},
+        {HKEY_CURRENT_USER, L"Software\\Veltrand Works", 0},
+    };
+    return machine_snapshot(folders, keys, {L"InstallerSize"});
+}

@@ -33,43 +33,11 @@ std::wstring text(unsigned id) { return load_text(id, english, setup_module()); 
 std::wstring failure_status(std::wstring const& code) { return format_text(text(text_installation_failed), code); }
 std::wstring success_status() { return format_text(text(text_click_continue), text(text_next)); }
 
-std::wstring folder_of(int csidl_folder) {
-    wchar_t folder[MAX_PATH] = {};
-    SHGetFolderPathW(nullptr, csidl_folder, nullptr, SHGFP_TYPE_CURRENT, folder);
-    return folder;
-}
-
-std::wstring temporary_folder() {
-    wchar_t folder[MAX_PATH] = {};
-    DWORD const length = GetTempPathW(MAX_PATH, folder);
-    return std::wstring(folder, length && folder[length - 1] == L'\\' ? length - 1 : length);
-}
-
 std::wstring program_files() { return known_folder(FOLDERID_ProgramFilesX86, false); }
 std::wstring default_folder() { return program_files() + L"\\Veltrand Works\\Lumenix 8"; }
 
-// Everything an installation of the product may touch.
-machine_snapshot take_snapshot(std::vector<std::wstring> extra_folders = {}) {
-    std::vector<std::wstring> folders = {
-        program_files(),
-        folder_of(CSIDL_COMMON_APPDATA) + L"\\Veltrand Works",
-        folder_of(CSIDL_APPDATA) + L"\\Veltrand Works",
-        folder_of(CSIDL_COMMON_DESKTOPDIRECTORY),
-        folder_of(CSIDL_COMMON_PROGRAMS),
-        temporary_folder(),
-    };
-    folders.insert(folders.end(), extra_folders.begin(), extra_folders.end());
-    std::vector<machine_snapshot::registry_place> const keys = {
-        {HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", KEY_WOW64_32KEY},
-        {HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", KEY_WOW64_64KEY},
-        {HKEY_LOCAL_MACHINE, L"Software\\Veltrand Works", KEY_WOW64_32KEY},
-        {HKEY_LOCAL_MACHINE, L"Software\\Veltrand Works", KEY_WOW64_64KEY},
-        {HKEY_CLASSES_ROOT, L"Lumenix.Document.8", 0},
-        {HKEY_CURRENT_USER, L"Software\\Veltrand Works", 0},
-    };
-    // The wizard remembers its size whatever happens: that is not a trace
-    // of the installation.
-    return machine_snapshot(folders, keys, {L"InstallerSize"});
+machine_snapshot take_snapshot(std::vector<std::wstring> const& extra_folders = {}) {
+    return product_snapshot(extra_folders);
 }
 
 std::string narrow(std::wstring const& text) {

@@ -10,6 +10,8 @@
 #include "app/text_ids.h"
 #include "app/texts.h"
 #include "install/known_folders.h"
+#include "support/answered_run.h"
+#include "support/machine_snapshot.h"
 #include "support/setup_module.h"
 #include "tools/stand_ins/stand_in_names.h"
 #include "winsys/registry.h"
@@ -81,7 +83,42 @@ void finish(setup_wizard& wizard, int language, std::wstring const& screenshot_p
     EXPECT_EQ(wizard.wait_for_exit(), 0) << "no question after a completed installation";
 }
 
+std::string narrow(std::wstring const& text) {
+    std::string out;
+    for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
+    return out;
+}
+
 }  // namespace
+
+// Installed through the wizard, removed by its uninstaller: nothing of the
+// product remains and nothing else changed. Left aside: the stand-in's own
+// record of its registration run, the copy of the uninstaller that removes
+// it (it goes at the next restart) and the key of the wizard's size.
+TEST(wizard_installation, installed_then_uninstalled_leaves_the_machine_as_it_was) {
+    forget_installation();
+    machine_snapshot const before = product_snapshot();
+    {
+        setup_wizard wizard(L"lumenix_round_trip");
+        ASSERT_TRUE(wizard.started());
+        go_to_install_page(wizard);
+        ASSERT_EQ(wizard.install(), format_text(text(text_click_continue, english), text(text_next, english)));
+        finish(wizard, english);
+    }
+    std::wstring const uninstaller = default_folder() + L"\\Uninstall.exe";
+    run_result const removed =
+        run_answering(uninstaller, [](std::vector<shown_box> const& boxes) { return boxes.size() == 1 ? IDYES : IDOK; });
+    EXPECT_EQ(removed.exit_code, 0);
+    // The uninstaller's copy deletes it once it has ended.
+    EXPECT_TRUE(setup_wizard::wait_until([&] { return !exists(uninstaller); }, 90000));
+    for (auto const& difference : product_snapshot().differences_from(before)) {
+        if (difference.find(L"Lumenix stand-in") != std::wstring::npos ||
+            difference.find(L"veltrand_uninstall_") != std::wstring::npos ||
+            difference == L"added: key 0 Software\\Veltrand Works")
+            continue;
+        ADD_FAILURE() << narrow(difference);
+    }
+}
 
 // A quick installation in English that fails while the program file is held
 // open by another process, leaves "Install" and "Cancel", and succeeds when
