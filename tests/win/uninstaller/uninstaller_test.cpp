@@ -11,6 +11,7 @@
 #include "app/texts.h"
 #include "install/uninstall_entry_values.h"
 #include "records/uninstall_log.h"
+#include "support/answered_run.h"
 #include "support/process_windows.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
@@ -32,7 +33,6 @@ namespace {
 
 using kiv::registry_root;
 
-constexpr ULONGLONG run_time_limit_ms = 120000;
 constexpr ULONGLONG cleanup_time_limit_ms = 90000;
 constexpr wchar_t class_key[] = L"Lumenix.Document.8";
 constexpr wchar_t unrelated_class_key[] = L"Lumenix.Unrelated";
@@ -46,49 +46,6 @@ HMODULE uninstaller_module() {
 
 // A text of the uninstaller in the installer language `index`.
 std::wstring text_in(unsigned id, int index) { return load_text(id, index, uninstaller_module()); }
-
-struct shown_box {
-    std::wstring caption;
-    std::wstring text;
-};
-
-struct run_result {
-    std::vector<shown_box> boxes;
-    long exit_code = -1;
-};
-
-// Runs `program`, answering each message box with the button `answer`
-// chooses (from the boxes shown so far, the new one last).
-run_result run_answering(std::wstring const& program, std::function<int(std::vector<shown_box> const&)> const& answer) {
-    run_result result;
-    std::wstring command = L"\"" + program + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
-        ADD_FAILURE() << "cannot start the uninstaller: " << GetLastError();
-        return result;
-    }
-    CloseHandle(started.hThread);
-    kiv::kernel_handle process(started.hProcess);
-    ULONGLONG const deadline = GetTickCount64() + run_time_limit_ms;
-    while (WaitForSingleObject(process.get(), 100) == WAIT_TIMEOUT) {
-        if (GetTickCount64() > deadline) {
-            TerminateProcess(process.get(), 1);
-            ADD_FAILURE() << "the uninstaller did not end in time";
-            return result;
-        }
-        HWND const box = find_process_dialog(started.dwProcessId);
-        if (!box || !GetDlgItem(box, 0xFFFF)) continue;
-        result.boxes.push_back({window_text(box), message_box_text(box)});
-        press_button(box, answer(result.boxes));
-        for (ULONGLONG until = GetTickCount64() + 30000; IsWindow(box) && GetTickCount64() < until;) Sleep(50);
-    }
-    DWORD code = 0;
-    GetExitCodeProcess(process.get(), &code);
-    result.exit_code = static_cast<long>(code);
-    return result;
-}
 
 bool wait_until_gone(std::wstring const& path) {
     for (ULONGLONG until = GetTickCount64() + cleanup_time_limit_ms; GetTickCount64() < until; Sleep(250))

@@ -52,7 +52,8 @@ int page_template(HWND page) {
 
 }  // namespace
 
-setup_wizard::setup_wizard(std::wstring const& desktop_name) : desktop_name_(desktop_name) {
+setup_wizard::setup_wizard(std::wstring const& desktop_name, std::wstring const& program)
+    : desktop_name_(desktop_name) {
     // A desktop of its own, which Wine shows as a virtual desktop of the
     // size configured for its name (its windows then have frames). This
     // thread joins it (it has no window of its own) to see the wizard's
@@ -66,7 +67,7 @@ setup_wizard::setup_wizard(std::wstring const& desktop_name) : desktop_name_(des
         ADD_FAILURE() << "no desktop of its own: error " << GetLastError();
         return;
     }
-    std::wstring command = L"\"" + setup_program_path() + L"\"";
+    std::wstring command = L"\"" + (program.empty() ? setup_program_path() : program) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.lpDesktop = desktop_name_.data();
@@ -147,6 +148,15 @@ void setup_wizard::click(int id) {
 
 void setup_wizard::click_then_look(int id) {
     press_button(frame_, id);
+}
+
+std::wstring setup_wizard::install(DWORD wait_ms) {
+    std::wstring const before = page_text(IDC_STATUS);
+    // Posted: the button's handler runs the whole installation.
+    click_then_look(IDOK);
+    // The buttons are disabled while it runs; the status line changes.
+    wait_until([&] { return frame_button_enabled(IDCANCEL) && page_text(IDC_STATUS) != before; }, wait_ms);
+    return page_text(IDC_STATUS);
 }
 
 void setup_wizard::click_page_button(int id) {

@@ -25,7 +25,8 @@ public:
     // Starts the setup program on the virtual desktop `desktop_name` and
     // waits for its wizard, or for a message box that start-up shows first
     // (then started() is false until wait_for_wizard finds the wizard).
-    explicit setup_wizard(std::wstring const& desktop_name);
+    // `program`: the setup program to start; empty: the one built.
+    explicit setup_wizard(std::wstring const& desktop_name, std::wstring const& program = L"");
     setup_wizard(setup_wizard const&) = delete;
     setup_wizard& operator=(setup_wizard const&) = delete;
     ~setup_wizard();
@@ -54,6 +55,9 @@ public:
     // The same for a click that may open a message box or end the program:
     // returns at once.
     void click_then_look(int id);
+    // Install clicked on the install page; waits until the installation has
+    // run (at most `wait_ms`) and returns the status line it left.
+    std::wstring install(DWORD wait_ms = 300000);
     // A check box or radio button of the page clicked.
     void click_page_button(int id);
     // Text typed into an edit box of the page, replacing what it held.

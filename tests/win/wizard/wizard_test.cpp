@@ -276,9 +276,3 @@ TEST(wizard, a_second_setup_program_ends_after_the_busy_message) {
     if (HWND question = wizard.wait_for_message_box()) wizard.answer(question, IDYES);
     EXPECT_EQ(wizard.wait_for_exit(), 0);
 }
-
-// Scenarios that wait for the installation procedure: a quick installation
-// to the end page; a reinstallation over it (no question on the start
-// page); a failed installation (a read-only file in the folder) retried
-// after the cause is removed; the product running at start-up (Retry and
-// Cancel).

@@ -1,0 +1,238 @@
+// Installations that fail, through the wizard of LumenixSetup.exe (or of a
+// damaged copy of it): each shows its error code on the install page and
+// leaves the machine as it was before (files and their content, registry
+// keys and values, no backups or working folder left). And an installation
+// killed half-way: the next start works and the next installation succeeds.
+#include "../wizard/setup_wizard.h"
+
+#include "app/product.h"
+#include "app/text_ids.h"
+#include "app/texts.h"
+#include "install/known_folders.h"
+#include "records/uninstall_log.h"
+#include "support/machine_snapshot.h"
+#include "support/scratch_folder.h"
+#include "support/setup_module.h"
+#include "support/test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int english = 1;
+
+std::wstring text(unsigned id) { return load_text(id, english, setup_module()); }
+
+std::wstring failure_status(std::wstring const& code) { return format_text(text(text_installation_failed), code); }
+std::wstring success_status() { return format_text(text(text_click_continue), text(text_next)); }
+
+std::wstring program_files() { return known_folder(FOLDERID_ProgramFilesX86, false); }
+std::wstring default_folder() { return program_files() + L"\\Veltrand Works\\Lumenix 8"; }
+
+machine_snapshot take_snapshot(std::vector<std::wstring> const& extra_folders = {}) {
+    return product_snapshot(extra_folders);
+}
+
+std::string narrow(std::wstring const& text) {
+    std::string out;
+    for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+void expect_unchanged(machine_snapshot const& before) {
+    for (auto const& difference : take_snapshot().differences_from(before)) ADD_FAILURE() << narrow(difference);
+}
+
+// Runs the wizard of `program` the quick way to the install page, lets
+// `prepare` set the options (it may switch to the advanced way), installs,
+// and returns the status line; the wizard is left with Exit confirmed.
+std::wstring failed_installation(std::wstring const& desktop, std::wstring const& program = L"",
+                                 std::function<void(setup_wizard&)> const& prepare = {}) {
+    setup_wizard wizard(desktop, program);
+    if (!wizard.started()) {
+        ADD_FAILURE() << "no wizard";
+        return {};
+    }
+    wizard.click(IDOK);
+    if (prepare) prepare(wizard);
+    wizard.click(IDOK);
+    if (wizard.page_shown() != IDD_INSTALL) {
+        ADD_FAILURE() << "not on the install page";
+        return {};
+    }
+    std::wstring const status = wizard.install();
+    EXPECT_EQ(wizard.frame_text(IDOK), text(text_install)) << "the installation can be retried";
+    EXPECT_TRUE(wizard.screenshot(desktop));
+    wizard.click_then_look(IDCANCEL);
+    if (HWND question = wizard.wait_for_message_box()) wizard.answer(question, IDYES);
+    EXPECT_EQ(wizard.wait_for_exit(), 0);
+    return status;
+}
+
+// The advanced way with `folder` typed as the installation folder.
+std::function<void(setup_wizard&)> into_folder(std::wstring const& folder) {
+    return [folder](setup_wizard& wizard) {
+        wizard.click_page_button(IDC_ADVANCED);
+        wizard.click(IDOK);
+        ASSERT_EQ(wizard.page_shown(), IDD_OPTIONS);
+        wizard.type_into(IDC_FOLDER, folder);
+    };
+}
+
+// A copy of the setup program whose payload resource `change` rewrites
+// (nullopt: the resource is removed).
+std::wstring damaged_setup(scratch_folder const& folder, std::wstring const& name,
+                           std::function<std::optional<std::string>(std::string)> const& change) {
+    std::wstring const copy = folder / name;
+    std::string payload;
+    {
+        HMODULE setup = LoadLibraryExW(setup_program_path().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        HRSRC found = FindResourceW(setup, MAKEINTRESOURCEW(134), MAKEINTRESOURCEW(260));
+        if (found) {
+            auto const* data = static_cast<char const*>(LockResource(LoadResource(setup, found)));
+            payload.assign(data, SizeofResource(setup, found));
+        }
+        WORD language = 0;
+        EnumResourceLanguagesW(
+            setup, MAKEINTRESOURCEW(260), MAKEINTRESOURCEW(134),
+            [](HMODULE, LPCWSTR, LPCWSTR, WORD found_language, LONG_PTR out) -> BOOL {
+                *reinterpret_cast<WORD*>(out) = found_language;
+                return FALSE;
+            },
+            reinterpret_cast<LONG_PTR>(&language));
+        FreeLibrary(setup);
+        EXPECT_FALSE(payload.empty());
+        EXPECT_TRUE(CopyFileW(setup_program_path().c_str(), copy.c_str(), FALSE));
+        std::optional<std::string> const changed = change(payload);
+        HANDLE update = BeginUpdateResourceW(copy.c_str(), FALSE);
+        EXPECT_NE(update, nullptr);
+        EXPECT_TRUE(UpdateResourceW(update, MAKEINTRESOURCEW(260), MAKEINTRESOURCEW(134), language,
+                                    changed ? const_cast<char*>(changed->data()) : nullptr,
+                                    changed ? static_cast<DWORD>(changed->size()) : 0));
+        EXPECT_TRUE(EndUpdateResourceW(update, FALSE));
+    }
+    return copy;
+}
+
+std::wstring read_file_text(std::wstring const& path) {
+    std::string const bytes = read_bytes(path);
+    return std::wstring(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+// Flipped bytes in three places of the payload, a payload cut in half, and no
+// payload at all: "Error Code 4" (the payload does not verify), nothing
+// written.
+TEST(faults, a_damaged_installer_writes_nothing) {
+    scratch_folder folder;
+    struct {
+        wchar_t const* name;
+        std::function<std::optional<std::string>(std::string)> change;
+    } const cases[] = {
+        {L"flipped.exe",
+         [](std::string payload) -> std::optional<std::string> {
+             for (double place : {0.1, 0.5, 0.9}) payload[static_cast<std::size_t>(payload.size() * place)] ^= 0x5A;
+             return payload;
+         }},
+        {L"truncated.exe", [](std::string payload) -> std::optional<std::string> {
+             return payload.substr(0, payload.size() / 2);
+         }},
+        {L"missing.exe", [](std::string) -> std::optional<std::string> { return std::nullopt; }},
+    };
+    for (auto const& c : cases) {
+        std::wstring const setup = damaged_setup(folder, c.name, c.change);
+        machine_snapshot const before = take_snapshot();
+        EXPECT_EQ(failed_installation(L"lumenix_damaged", setup), failure_status(L"4")) << narrow(c.name);
+        expect_unchanged(before);
+    }
+}
+
+// The installation folder on a file system of 512 KiB (mounted by the test's
+// command for this program; see tests/CMakeLists.txt): the disk fills up in
+// the middle of the main program, and the run is undone.
+TEST(faults, the_disk_filling_up_in_the_middle_of_the_extraction) {
+    wchar_t const* small_disk = _wgetenv(L"LUMENIX_SMALL_DISK");
+    if (!small_disk || !*small_disk) GTEST_SKIP() << "no small file system was mounted for this run";
+    std::wstring const folder = std::wstring(small_disk) + L"\\Lumenix";
+    machine_snapshot const before = take_snapshot({small_disk});
+    EXPECT_EQ(failed_installation(L"lumenix_disk_full", L"", into_folder(folder)),
+              failure_status(L"1:00000070"));  // ERROR_DISK_FULL
+    for (auto const& difference : take_snapshot({small_disk}).differences_from(before))
+        ADD_FAILURE() << narrow(difference);
+}
+
+// Destinations that cannot be written: the main program held open without
+// sharing by another process; a folder of the payload that is a file. The
+// read-only program file found in the folder is put back as it was.
+TEST(faults, destinations_that_cannot_be_written) {
+    std::wstring const folder = default_folder();
+    SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    std::wstring const program = folder + L"\\Lumenix.exe";
+    {
+        write_bytes(program, "the program of an earlier installation");
+        HANDLE held = CreateFileW(program.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        machine_snapshot const before = take_snapshot();
+        EXPECT_EQ(failed_installation(L"lumenix_held_open"), failure_status(L"1:00000020"));  // sharing violation
+        CloseHandle(held);
+        expect_unchanged(before);
+    }
+    {
+        ASSERT_TRUE(SetFileAttributesW(program.c_str(), FILE_ATTRIBUTE_READONLY));
+        write_bytes(folder + L"\\Lang", "a file where the payload wants a folder");
+        machine_snapshot const before = take_snapshot();
+        std::wstring const status = failed_installation(L"lumenix_folder_is_a_file");
+        EXPECT_EQ(status.rfind(failure_status(L"1:").substr(0, failure_status(L"1:").size() - 2), 0), 0u)
+            << narrow(status);
+        expect_unchanged(before);
+        EXPECT_EQ(read_file_text(program), L"the program of an earlier installation");
+        EXPECT_NE(GetFileAttributesW(program.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+        DeleteFileW((folder + L"\\Lang").c_str());
+        SetFileAttributesW(program.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(program.c_str());
+    }
+}
+
+// The setup program killed while it copies files: what stays behind is
+// listed; the next start shows the wizard and its installation succeeds.
+TEST(faults, an_installation_killed_half_way_is_followed_by_a_sound_one) {
+    machine_snapshot const before = take_snapshot();
+    {
+        setup_wizard wizard(L"lumenix_killed");
+        ASSERT_TRUE(wizard.started());
+        wizard.click(IDOK);
+        wizard.click(IDOK);
+        ASSERT_EQ(wizard.page_shown(), IDD_INSTALL);
+        wizard.click_then_look(IDOK);
+        std::wstring const copying = text(text_copying_file).substr(0, 8);
+        EXPECT_TRUE(setup_wizard::wait_until(
+            [&] { return wizard.page_text(IDC_LOG).find(copying) != std::wstring::npos; }, 120000));
+        // The destructor kills the program that still runs.
+    }
+    auto const left = take_snapshot().differences_from(before);
+    std::string listed;
+    for (auto const& difference : left) listed += "  " + narrow(difference) + "\n";
+    std::printf("left behind by the killed installation:\n%s", listed.c_str());
+
+    setup_wizard wizard(L"lumenix_after_kill");
+    ASSERT_TRUE(wizard.started());
+    wizard.click(IDOK);
+    wizard.click(IDOK);
+    ASSERT_EQ(wizard.page_shown(), IDD_INSTALL);
+    EXPECT_EQ(wizard.install(), success_status());
+    kiv::uninstall_log log;
+    log.read(default_folder() + L"\\Uninstall.ulog");
+    EXPECT_EQ(log.install_folder(), default_folder()) << "a readable log";
+    EXPECT_FALSE(log.old_records().empty());
+    wizard.click(IDOK);
+    wizard.click_then_look(IDCANCEL);
+    EXPECT_EQ(wizard.wait_for_exit(), 0);
+}

@@ -1,0 +1,247 @@
+// Installations through the wizard of LumenixSetup.exe, as a user makes them:
+// the demo payload installed for real into the prefix, in one language or
+// another, failed and retried, repeated over the installed product. The
+// scenarios run in order on one machine; each forgets the installation
+// before it (the Uninstall entry and the product's path record) unless it
+// is a reinstallation.
+#include "../wizard/setup_wizard.h"
+
+#include "app/product.h"
+#include "app/text_ids.h"
+#include "app/texts.h"
+#include "install/known_folders.h"
+#include "support/answered_run.h"
+#include "support/machine_snapshot.h"
+#include "support/setup_module.h"
+#include "tools/stand_ins/stand_in_names.h"
+#include "winsys/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include <string>
+
+namespace {
+
+constexpr int english = 1, german = 2, polish = 15;
+constexpr int german_entry = 2, polish_entry = 7;
+
+std::wstring text(unsigned id, int language) { return load_text(id, language, setup_module()); }
+
+std::wstring const uninstall_key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumenix 8";
+
+std::wstring program_files() { return known_folder(FOLDERID_ProgramFilesX86, false); }
+std::wstring default_folder() { return program_files() + L"\\Veltrand Works\\Lumenix 8"; }
+
+bool exists(std::wstring const& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::optional<std::int32_t> recorded_language() {
+    kiv::registry_key const key = kiv::open_key(kiv::registry_root::local_machine, uninstall_key);
+    std::int32_t index = 0;
+    if (key && kiv::read_int32(key, L"KivLanguage", index)) return index;
+    return std::nullopt;
+}
+
+std::wstring registration_command_line() {
+    kiv::registry_key const key = kiv::open_key(kiv::registry_root::current_user, LUMENIX_STAND_IN_KEY);
+    std::wstring command;
+    if (key) kiv::read_string(key, L"CommandLine", command);
+    return command;
+}
+
+// The next start of the setup program finds no installed product.
+void forget_installation() {
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, uninstall_key.c_str());
+    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\Veltrand Works", L"Lumenix 8 Path");
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, LUMENIX_STAND_IN_KEY, L"CommandLine");
+}
+
+std::wstring shortcut_in(int csidl_folder) {
+    wchar_t folder[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, csidl_folder, nullptr, SHGFP_TYPE_CURRENT, folder);
+    return std::wstring(folder) + L"\\" + product_full_name() + L".lnk";
+}
+
+// From the start page to the install page, the quick way.
+void go_to_install_page(setup_wizard& wizard) {
+    wizard.click(IDOK);
+    ASSERT_EQ(wizard.page_shown(), IDD_MODE);
+    wizard.click(IDOK);
+    ASSERT_EQ(wizard.page_shown(), IDD_INSTALL);
+}
+
+// The install page after a successful run, then the end page and Exit.
+void finish(setup_wizard& wizard, int language, std::wstring const& screenshot_prefix = L"") {
+    EXPECT_EQ(wizard.frame_text(IDCANCEL), text(text_exit, language));
+    EXPECT_FALSE(wizard.frame_button_enabled(IDC_BACK));
+    if (!screenshot_prefix.empty()) EXPECT_TRUE(wizard.screenshot(screenshot_prefix + L"_4_installed"));
+    wizard.click(IDOK);
+    ASSERT_EQ(wizard.page_shown(), IDD_END);
+    if (!screenshot_prefix.empty()) EXPECT_TRUE(wizard.screenshot(screenshot_prefix + L"_5_end"));
+    wizard.click_then_look(IDCANCEL);
+    EXPECT_EQ(wizard.wait_for_exit(), 0) << "no question after a completed installation";
+}
+
+std::string narrow(std::wstring const& text) {
+    std::string out;
+    for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+}  // namespace
+
+// Installed through the wizard, removed by its uninstaller: nothing of the
+// product remains and nothing else changed. Left aside: the stand-in's own
+// record of its registration run, the copy of the uninstaller that removes
+// it (it goes at the next restart) and the key of the wizard's size.
+TEST(wizard_installation, installed_then_uninstalled_leaves_the_machine_as_it_was) {
+    forget_installation();
+    machine_snapshot const before = product_snapshot();
+    {
+        setup_wizard wizard(L"lumenix_round_trip");
+        ASSERT_TRUE(wizard.started());
+        go_to_install_page(wizard);
+        ASSERT_EQ(wizard.install(), format_text(text(text_click_continue, english), text(text_next, english)));
+        finish(wizard, english);
+    }
+    std::wstring const uninstaller = default_folder() + L"\\Uninstall.exe";
+    run_result const removed =
+        run_answering(uninstaller, [](std::vector<shown_box> const& boxes) { return boxes.size() == 1 ? IDYES : IDOK; });
+    EXPECT_EQ(removed.exit_code, 0);
+    // The uninstaller's copy deletes it once it has ended.
+    EXPECT_TRUE(setup_wizard::wait_until([&] { return !exists(uninstaller); }, 90000));
+    for (auto const& difference : product_snapshot().differences_from(before)) {
+        if (difference.find(L"Lumenix stand-in") != std::wstring::npos ||
+            difference.find(L"veltrand_uninstall_") != std::wstring::npos ||
+            difference == L"added: key 0 Software\\Veltrand Works")
+            continue;
+        ADD_FAILURE() << narrow(difference);
+    }
+}
+
+// A quick installation in English that fails while the program file is held
+// open by another process, leaves "Install" and "Cancel", and succeeds when
+// retried after the file is closed.
+TEST(wizard_installation, english_quick_installation_failed_then_retried) {
+    forget_installation();
+    std::wstring const folder = default_folder();
+    SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    std::wstring const program = folder + L"\\Lumenix.exe";
+    HANDLE held = CreateFileW(program.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    setup_wizard wizard(L"lumenix_install_en");
+    ASSERT_TRUE(wizard.started());
+    go_to_install_page(wizard);
+    std::wstring const failed = wizard.install();
+    EXPECT_EQ(failed.rfind(format_text(text(text_installation_failed, english), std::wstring(L"1:")).substr(0, 20), 0),
+              0u)
+        << std::string(failed.begin(), failed.end());
+    EXPECT_EQ(wizard.frame_text(IDOK), text(text_install, english));
+    EXPECT_EQ(wizard.frame_text(IDCANCEL), text(text_cancel, english));
+    EXPECT_TRUE(wizard.frame_button_enabled(IDOK));
+    EXPECT_TRUE(wizard.screenshot(L"en_4_failed"));
+    EXPECT_FALSE(recorded_language()) << "nothing of the failed run stays";
+    EXPECT_FALSE(exists(folder + L"\\Uninstall.exe"));
+    CloseHandle(held);
+
+    EXPECT_EQ(wizard.install(), format_text(text(text_click_continue, english), text(text_next, english)));
+    EXPECT_TRUE(exists(program));
+    EXPECT_TRUE(exists(folder + L"\\Uninstall.ulog"));
+    EXPECT_EQ(recorded_language(), english);
+    EXPECT_EQ(registration_command_line(), L"\"" + program + L"\" /Register /Background");
+    EXPECT_TRUE(exists(shortcut_in(CSIDL_COMMON_PROGRAMS)));
+    EXPECT_TRUE(exists(shortcut_in(CSIDL_COMMON_DESKTOPDIRECTORY)));
+    finish(wizard, english, L"en");
+}
+
+// Over the installed product of the same version: Exit on the start page
+// leaves without a question; the folder cannot be changed; the product is
+// installed again.
+TEST(wizard_installation, reinstallation_over_the_same_version) {
+    {
+        setup_wizard wizard(L"lumenix_reinstall_exit");
+        ASSERT_TRUE(wizard.started());
+        EXPECT_EQ(wizard.page_text(IDC_SITUATION),
+                  format_text(text(text_already_installed, english), product_full_name()) + L"\n" +
+                      text(text_confirm_reinstallation, english));
+        wizard.click_then_look(IDCANCEL);
+        EXPECT_EQ(wizard.wait_for_exit(), 0) << "no question on the start page";
+    }
+    setup_wizard wizard(L"lumenix_reinstall");
+    ASSERT_TRUE(wizard.started());
+    wizard.click(IDOK);
+    wizard.click_page_button(IDC_ADVANCED);
+    wizard.click(IDOK);
+    ASSERT_EQ(wizard.page_shown(), IDD_OPTIONS);
+    EXPECT_EQ(wizard.page_text(IDC_FOLDER), default_folder());
+    EXPECT_NE(GetWindowLongW(wizard.page_item(IDC_FOLDER), GWL_STYLE) & ES_READONLY, 0);
+    EXPECT_FALSE(IsWindowEnabled(wizard.page_item(IDC_BROWSE)));
+    EXPECT_TRUE(wizard.screenshot(L"en_3_options_reinstall"));
+    wizard.click(IDOK);
+    ASSERT_EQ(wizard.page_shown(), IDD_INSTALL);
+    EXPECT_EQ(wizard.install(), format_text(text(text_click_continue, english), text(text_next, english)));
+    EXPECT_EQ(registration_command_line(), L"\"" + default_folder() + L"\\Lumenix.exe\" /Register /Background");
+    finish(wizard, english);
+}
+
+// Polish has no texts of its own: the wizard says so in English, stays in
+// English, and the installation records Polish.
+TEST(wizard_installation, polish_chosen_records_its_language) {
+    forget_installation();
+    setup_wizard wizard(L"lumenix_install_pl");
+    ASSERT_TRUE(wizard.started());
+    wizard.choose_language_at(polish_entry);
+    HWND const box = wizard.wait_for_message_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(control_text(GetDlgItem(box, 0xFFFF)), text(text_untranslated_language, english));
+    wizard.answer(box, IDOK);
+    EXPECT_EQ(wizard.frame_text(IDOK), text(text_next, english) + L" >");
+    go_to_install_page(wizard);
+    EXPECT_EQ(wizard.install(), format_text(text(text_click_continue, english), text(text_next, english)));
+    EXPECT_EQ(recorded_language(), polish);
+    finish(wizard, english);
+}
+
+// German chosen on the start page: every text switches, and the
+// installation records German.
+TEST(wizard_installation, german_chosen_records_its_language) {
+    forget_installation();
+    setup_wizard wizard(L"lumenix_install_de");
+    ASSERT_TRUE(wizard.started());
+    wizard.choose_language_at(german_entry);
+    EXPECT_TRUE(setup_wizard::wait_until([&] { return wizard.frame_text(IDOK) == text(text_next, german) + L" >"; }));
+    go_to_install_page(wizard);
+    EXPECT_EQ(wizard.frame_text(IDOK), text(text_install, german));
+    EXPECT_EQ(wizard.install(), format_text(text(text_click_continue, german), text(text_next, german)));
+    EXPECT_EQ(recorded_language(), german);
+    EXPECT_TRUE(wizard.screenshot(L"de_4_installed"));
+    finish(wizard, german);
+}
+
+// The advanced way into a folder typed relative to Program Files, with the
+// desktop shortcut only.
+TEST(wizard_installation, advanced_installation_into_a_typed_folder_with_the_desktop_shortcut_only) {
+    forget_installation();
+    DeleteFileW(shortcut_in(CSIDL_COMMON_PROGRAMS).c_str());
+    DeleteFileW(shortcut_in(CSIDL_COMMON_DESKTOPDIRECTORY).c_str());
+    setup_wizard wizard(L"lumenix_install_advanced");
+    ASSERT_TRUE(wizard.started());
+    wizard.click(IDOK);
+    wizard.click_page_button(IDC_ADVANCED);
+    wizard.click(IDOK);
+    ASSERT_EQ(wizard.page_shown(), IDD_OPTIONS);
+    wizard.type_into(IDC_FOLDER, L"Apps\\Lumenix");
+    wizard.click_page_button(IDC_START_MENU_SHORTCUT);
+    wizard.click(IDOK);
+    ASSERT_EQ(wizard.page_shown(), IDD_INSTALL);
+    EXPECT_EQ(wizard.install(), format_text(text(text_click_continue, english), text(text_next, english)));
+    std::wstring const folder = program_files() + L"\\Apps\\Lumenix";
+    EXPECT_TRUE(exists(folder + L"\\Lumenix.exe"));
+    EXPECT_TRUE(exists(folder + L"\\Uninstall.ulog"));
+    EXPECT_FALSE(exists(shortcut_in(CSIDL_COMMON_PROGRAMS)));
+    EXPECT_TRUE(exists(shortcut_in(CSIDL_COMMON_DESKTOPDIRECTORY)));
+    finish(wizard, english);
+}
