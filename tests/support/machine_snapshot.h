@@ -13,6 +13,7 @@
 #include <shlobj.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -72,7 +73,7 @@ private:
     }
 
     static std::wstring file_state(std::wstring const& path, WIN32_FIND_DATAW const& found) {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(std::filesystem::path(path), std::ios::binary);
         crc32_accumulator crc;
         std::vector<char> block(65536);
         while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)

@@ -86,6 +86,11 @@ std::function<void(setup_wizard&)> into_folder(std::wstring const& folder) {
     };
 }
 
+BOOL CALLBACK first_language(HMODULE, LPCWSTR, LPCWSTR, WORD found_language, LONG_PTR out) {
+    *reinterpret_cast<WORD*>(out) = found_language;
+    return FALSE;
+}
+
 // A copy of the setup program whose payload resource `change` rewrites
 // (nullopt: the resource is removed).
 std::wstring damaged_setup(scratch_folder const& folder, std::wstring const& name,
@@ -100,13 +105,8 @@ std::wstring damaged_setup(scratch_folder const& folder, std::wstring const& nam
             payload.assign(data, SizeofResource(setup, found));
         }
         WORD language = 0;
-        EnumResourceLanguagesW(
-            setup, MAKEINTRESOURCEW(260), MAKEINTRESOURCEW(134),
-            [](HMODULE, LPCWSTR, LPCWSTR, WORD found_language, LONG_PTR out) -> BOOL {
-                *reinterpret_cast<WORD*>(out) = found_language;
-                return FALSE;
-            },
-            reinterpret_cast<LONG_PTR>(&language));
+        EnumResourceLanguagesW(setup, MAKEINTRESOURCEW(260), MAKEINTRESOURCEW(134), first_language,
+                               reinterpret_cast<LONG_PTR>(&language));
         FreeLibrary(setup);
         EXPECT_FALSE(payload.empty());
         EXPECT_TRUE(CopyFileW(setup_program_path().c_str(), copy.c_str(), FALSE));
