@@ -139,9 +139,14 @@ inline std::wstring temporary_folder() {
 // the Start menu, the temporary folder (working folder, backups), the
 // Uninstall entries of both views, the maker's keys, the product's class and
 // the user's settings; and `extra_folders`. The wizard's remembered size is
-// left out: it is no trace of an installation.
+// left out: it is no trace of an installation. The user's key of the maker,
+// where the wizard keeps that size, is created first for the same reason.
 inline machine_snapshot product_snapshot(std::vector<std::wstring> const& extra_folders = {}) {
     using snapshot_detail::csidl_folder;
+    HKEY user_key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Veltrand Works", 0, nullptr, 0, KEY_READ, nullptr, &user_key,
+                        nullptr) == ERROR_SUCCESS)
+        RegCloseKey(user_key);
     std::vector<std::wstring> folders = {
         known_folder(FOLDERID_ProgramFilesX86, false),
         csidl_folder(CSIDL_COMMON_APPDATA) + L"\\Veltrand Works",

@@ -154,8 +154,16 @@ std::wstring setup_wizard::install(DWORD wait_ms) {
     std::wstring const before = page_text(IDC_STATUS);
     // Posted: the button's handler runs the whole installation.
     click_then_look(IDOK);
-    // The buttons are disabled while it runs; the status line changes.
-    wait_until([&] { return frame_button_enabled(IDCANCEL) && page_text(IDC_STATUS) != before; }, wait_ms);
+    // The buttons are disabled before the status line first changes and
+    // enabled again after its last change: a changed status read before an
+    // enabled Exit button is the end of the run (the page answers while the
+    // installation pumps its messages, so the order of the two reads counts).
+    wait_until(
+        [&] {
+            bool const changed = page_text(IDC_STATUS) != before;
+            return changed && frame_button_enabled(IDCANCEL);
+        },
+        wait_ms);
     return page_text(IDC_STATUS);
 }
 

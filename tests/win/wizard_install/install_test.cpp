@@ -94,7 +94,7 @@ std::string narrow(std::wstring const& text) {
 // Installed through the wizard, removed by its uninstaller: nothing of the
 // product remains and nothing else changed. Left aside: the stand-in's own
 // record of its registration run, the copy of the uninstaller that removes
-// it (it goes at the next restart) and the key of the wizard's size.
+// it (it goes at the next restart).
 TEST(wizard_installation, installed_then_uninstalled_leaves_the_machine_as_it_was) {
     forget_installation();
     machine_snapshot const before = product_snapshot();
@@ -113,8 +113,7 @@ TEST(wizard_installation, installed_then_uninstalled_leaves_the_machine_as_it_wa
     EXPECT_TRUE(setup_wizard::wait_until([&] { return !exists(uninstaller); }, 90000));
     for (auto const& difference : product_snapshot().differences_from(before)) {
         if (difference.find(L"Lumenix stand-in") != std::wstring::npos ||
-            difference.find(L"veltrand_uninstall_") != std::wstring::npos ||
-            difference == L"added: key 0 Software\\Veltrand Works")
+            difference.find(L"veltrand_uninstall_") != std::wstring::npos)
             continue;
         ADD_FAILURE() << narrow(difference);
     }
