@@ -1,5 +1,5 @@
 // The DirectX runtime update against the stand-in of the setup engine
-// (tools/stand_ins/dsetup.cpp), copied into a working folder of each test
+// (tools/stand_ins/dsetup.c), copied into a working folder of each test
 // with the answers the test chooses: the version threshold, a library without
 // the setup calls, the engine's results, the progress callback, the 64-bit
 // D3DX9_43.dll guard and the skip after an earlier update; and the engine
