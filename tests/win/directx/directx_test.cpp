@@ -15,6 +15,7 @@
 #include "support/log_files.h"
 #include "support/pe_image.h"
 #include "support/scratch_folder.h"
+#include "support/setup_module.h"
 #include "support/test_paths.h"
 #include "tools/stand_ins/stand_in_names.h"
 
@@ -248,8 +249,7 @@ TEST_F(directx_update, an_earlier_completed_update_is_skipped_unless_the_same_ve
 }
 
 TEST_F(directx_update, the_engine_of_the_setup_programs_payload_runs_from_the_protected_working_folder) {
-    HMODULE const setup_program = LoadLibraryExW(setup_program_path().c_str(), nullptr,
-                                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE const setup_program = setup_module();
     ASSERT_NE(setup_program, nullptr);
     memory_istream payload = open_payload_resource(setup_program);
     std::vector<std::wstring> extracted;
@@ -260,7 +260,6 @@ TEST_F(directx_update, the_engine_of_the_setup_programs_payload_runs_from_the_pr
         }
         return notification::result::proceed;
     });
-    FreeLibrary(setup_program);
     ASSERT_TRUE(ok);
     EXPECT_EQ(extracted.size(), 6u);
     EXPECT_EQ(extracted.front(), work() + L"\\DSETUP.dll");
