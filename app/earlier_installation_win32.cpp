@@ -52,8 +52,7 @@ bool file_exists(std::wstring const& path) {
 }  // namespace
 
 std::wstring product_uninstall_key_path() {
-    return L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" +
-           uninstall_entry_key_name();
+    return std::wstring(uninstall_key_path) + L"\\" + uninstall_entry_key_name();
 }
 
 void take_earlier_language() {

@@ -1,5 +1,6 @@
 #include "app/earlier_installation.h"
 #include "app/product.h"
+#include "app/running_product.h"
 #include "app/session.h"
 #include "app/shared_objects.h"
 #include "app/startup.h"
@@ -8,21 +9,6 @@
 #include "winsys/access_token.h"
 #include "winsys/language.h"
 #include "winsys/product_path.h"
-
-namespace {
-
-// Waits, with the user, until no other process of the product runs. False:
-// the user gave up.
-bool wait_for_product_to_end() {
-    while (count_instances() >= 2) {
-        int const answer = message_box(format_text(load_text(1127), product_name),
-                                       installer_long_title(), MB_RETRYCANCEL | MB_ICONWARNING);
-        if (answer == IDCANCEL) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool init_session() {
     install_session& session = get_session();
@@ -45,7 +31,7 @@ bool init_session() {
         message_box(load_text(1126), installer_long_title(), MB_OK | MB_ICONWARNING);
         return false;
     }
-    if (!wait_for_product_to_end()) return false;
+    if (!wait_for_product_to_end(installer_long_title())) return false;
     examine_installed_product(session, kiv::registered_product_path());
     return set_default_folders(session);
 }

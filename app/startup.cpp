@@ -3,6 +3,8 @@
 #include "app/application_id.h"
 #include "app/shared_objects.h"
 #include "ui/error_text.h"
+#include "winsys/common_controls.h"
+#include "winsys/system_library.h"
 #include "winsys/wine.h"
 
 #include <commctrl.h>
@@ -65,12 +67,19 @@ BOOL CALLBACK window_library_once(INIT_ONCE*, void*, void**) {
     if (!common_controls_usable()) return FALSE;
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                   ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_LINK_CLASS};
-    InitCommonControlsEx(&controls);
+    kiv::init_common_controls(controls);
     application_id();
     // This process now counts as a running process of the product.
     product_instance_counter();
     return TRUE;
 }
+
+// Before any other static object of the program is constructed, libraries
+// loaded by name come from the system folder only. The libraries imported at
+// start are known DLLs; the others are delay-loaded and so come later.
+struct library_search {
+    library_search() { kiv::restrict_library_search(); }
+} const library_search_instance __attribute__((init_priority(101)));
 
 // The three initialisers, in order. They live in this one file so that their
 // order is the order of definition.
@@ -109,10 +118,7 @@ void ensure_window_library() {
 }
 
 DWORD common_controls_version() {
-    HMODULE module = GetModuleHandleW(L"Comctl32.dll");
-    HMODULE loaded_here = nullptr;
-    if (!module) module = loaded_here = LoadLibraryExW(L"Comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-    if (!module) module = loaded_here = LoadLibraryExW(L"Comctl32.dll", nullptr, 0);
+    HMODULE const module = kiv::common_controls_library();
     if (!module) return 0;
     DWORD version = 0;
     auto get_version = reinterpret_cast<DLLGETVERSIONPROC>(
@@ -121,6 +127,5 @@ DWORD common_controls_version() {
     info.cbSize = sizeof info;
     if (get_version && SUCCEEDED(get_version(&info)))
         version = info.dwMajorVersion * 65536 + info.dwMinorVersion;
-    if (loaded_here) FreeLibrary(loaded_here);
     return version;
 }

@@ -49,4 +49,13 @@ enum text_id : unsigned {
     text_close_product = 1127,
     text_untranslated_language = 1129,
     text_updating_directx = 1131,
+    // The uninstaller's own texts.
+    text_uninstaller = 1200,
+    text_confirm_uninstall = 1201,
+    text_uninstall_complete = 1202,
+    text_not_removed = 1203,
+    text_kept = 1204,
+    text_more_items = 1205,
+    text_unreadable_log_line = 1206,
+    text_log_unreadable = 1207,
 };

@@ -75,4 +75,7 @@ std::wstring load_text(unsigned id);
 std::wstring installer_title();
 // The long title: the short one, an en dash and the product's full name.
 std::wstring installer_long_title();
+// The uninstaller's: text 1200 ("Uninstaller"), an en dash and the product's
+// full name.
+std::wstring uninstaller_long_title();
 #endif

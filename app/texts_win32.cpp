@@ -47,4 +47,12 @@ std::wstring load_text(unsigned id) {
 
 std::wstring installer_title() { return load_text(1000); }
 
-std::wstring installer_long_title() { return installer_title() + L" \u2013 " + product_full_name(); }
+namespace {
+
+std::wstring long_title(std::wstring const& short_title) { return short_title + L" \u2013 " + product_full_name(); }
+
+}  // namespace
+
+std::wstring installer_long_title() { return long_title(installer_title()); }
+
+std::wstring uninstaller_long_title() { return long_title(load_text(1200)); }

@@ -9,13 +9,27 @@ if(WIN32)
     UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
     _WIN32_WINNT=0x0A00 WINVER=0x0A00 NTDDI_VERSION=0x0A000006)
   target_link_options(lumenix_options INTERFACE -static -static-libgcc -static-libstdc++)
+  # A small program: optimised for size (the installation's time goes to
+  # libbzip2 and the disk, not to this code), every function and datum in a
+  # section of its own so that the linker drops what nothing uses.
+  target_compile_options(lumenix_options INTERFACE -ffunction-sections -fdata-sections
+    $<$<NOT:$<CONFIG:Debug>>:-Os>)
+  target_link_options(lumenix_options INTERFACE -Wl,--gc-sections)
   # Boost headers only: the cross compiler must never see the host's /usr/include.
   target_include_directories(lumenix_options SYSTEM INTERFACE
     ${LUMENIX_DEPS}/boost-include ${LUMENIX_DEPS}/mingw-i686/include)
   target_link_directories(lumenix_options INTERFACE ${LUMENIX_DEPS}/mingw-i686/lib)
-  # bcrypt: the system random source of Boost.Uuid's generator.
-  target_link_libraries(lumenix_options INTERFACE version comctl32 shlwapi shell32 ole32 uuid
-    advapi32 user32 gdi32 bcrypt)
+  # Every library imported at start is a known DLL, which Windows takes from
+  # the system folder only. The others would be looked for in the program's
+  # folder first (a downloads folder, where a planted copy may lie): version
+  # is delay-loaded (see delay_import.cmake), comctl32 bound at run time
+  # (winsys/common_controls.h), and Boost.Uuid's generator takes its random
+  # bytes from advapi32 rather than bcrypt.
+  include(${CMAKE_CURRENT_LIST_DIR}/delay_import.cmake)
+  lumenix_delay_import(delayed_system_libraries version)
+  target_link_libraries(lumenix_options INTERFACE ${delayed_system_libraries} shlwapi shell32 ole32 uuid
+    advapi32 user32 gdi32)
+  target_compile_definitions(lumenix_options INTERFACE BOOST_UUID_RANDOM_PROVIDER_FORCE_WINCRYPT)
 else()
   option(LUMENIX_SANITIZE "build the native tree with AddressSanitizer and UBSan" ON)
   if(LUMENIX_SANITIZE)

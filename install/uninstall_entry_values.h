@@ -13,6 +13,9 @@ struct uninstall_entry_value {
     std::variant<std::wstring, std::uint32_t> data;
 };
 
+// Windows' list of installed programs, below HKEY_LOCAL_MACHINE.
+inline constexpr wchar_t uninstall_key_path[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
 // The key below "Software\Microsoft\Windows\CurrentVersion\Uninstall".
 std::wstring const& uninstall_entry_key_name();
 

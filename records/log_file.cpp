@@ -4,6 +4,7 @@
 
 #include "app/product.h"
 #include "records/log_format.h"
+#include "records/log_reader.h"
 #include "records/same_path.h"
 #include "text/txtf_stream.h"
 #include "winsys/file_system.h"
@@ -97,38 +98,20 @@ void uninstall_log::read(std::wstring const& path) {
     old_records_.clear();
     previous_identity_.clear();
     if (path.empty()) return;
-    try {
-        txtf::wifstream in(native_path(path), txtf::auto_detect);
-        in.exceptions(std::ios_base::badbit);
-        const log_format::white_space blank{std::locale()};
-        log_format::header_fields header;
-        std::size_t counter = 0;
-        std::wstring line;
-        while (std::getline(in, line)) {
-            if (line.empty()) continue;
-            auto text = blank.trim_back(line);
-            if (text.starts_with(L"//")) {
-                text.remove_prefix(std::min(text.find_first_not_of(L'/'), text.size()));
-                text = blank.trim_front(text);
-                if (!log_format::read_comment_line(counter, text, header, blank)) return;
-                if (counter == 2) previous_identity_ = header.previous_identity;
-                if (counter == 3 && is_folder(header.install_folder)) install_folder_ = header.install_folder;
-                if (counter == 4 && is_folder(header.shortcut_folder)) shortcut_folder_ = header.shortcut_folder;
-            } else {
-                if (header.version != log_format::version) return;
-                auto record = log_format::parse_record_line(text, blank);
-                if (!record) return;
-                old_records_.push_back(std::move(*record));
-            }
-            ++counter;
-        }
-        if (!in.eof() || !in.rdbuf()->close()) return;
-        desktop_shortcut_chosen_ =
-            std::any_of(old_records_.begin(), old_records_.end(),
-                        [](log_record const& r) { return r.type == record_type::desktop_link; });
-    } catch (std::exception const&) {
-        // A log that cannot be read is no log: what was read so far stays.
-    }
+    log_reader reader(path, std::locale());
+    // The first line that is not understood ends the reading: what was read
+    // before it stays.
+    auto item = reader.next();
+    for (; item == log_reader::item::comment || item == log_reader::item::record; item = reader.next())
+        if (item == log_reader::item::record) old_records_.push_back(std::move(reader.record()));
+    log_format::header_fields const& header = reader.header();
+    previous_identity_ = header.previous_identity;
+    if (is_folder(header.install_folder)) install_folder_ = header.install_folder;
+    if (is_folder(header.shortcut_folder)) shortcut_folder_ = header.shortcut_folder;
+    if (item != log_reader::item::end) return;
+    desktop_shortcut_chosen_ =
+        std::any_of(old_records_.begin(), old_records_.end(),
+                    [](log_record const& r) { return r.type == record_type::desktop_link; });
 }
 
 }  // namespace kiv

@@ -27,8 +27,9 @@ struct log_record {
     std::wstring backup;   // the temporary backup that undoes it; never written to the file
     bool done = false;
     std::uint8_t detail = no_detail;  // installed_file: the payload kind of the file
-    // The path held a file that could not be set aside: a rollback leaves
-    // whatever is there rather than delete a file it cannot put back.
+    // The path held a file (or the key existed) that could not be set aside:
+    // a rollback leaves whatever is there rather than delete what it cannot
+    // put back.
     bool unsaved_original = false;
 };
 

@@ -1,6 +1,7 @@
 // Undoing a failed installation from its records, and the end of backups.
 #include "records/uninstall_log.h"
 
+#include "records/key_backup.h"
 #include "winsys/file_system.h"
 
 #include <filesystem>
@@ -25,7 +26,11 @@ void undo(log_record const& record) {
         remove_or_throw(record.payload);  // only an empty folder goes
         break;
     case record_type::uninstall_key:
-        // The registry key is put back by the registry layer.
+        // Never throws; a backup that was put back is no longer needed.
+        if (!record.unsaved_original && restore_uninstall_key(record.backup) && !record.backup.empty()) {
+            std::error_code ec;
+            fs::remove(native_path(record.backup), ec);
+        }
         break;
     case record_type::class_registration:
         break;
@@ -52,6 +57,9 @@ void uninstall_log::rollback() {
 void uninstall_log::delete_backups() {
     for (auto& record : new_records_) {
         if (record.backup.empty()) continue;
+        // A moved program keeps its read-only attribute, which would keep it
+        // from being deleted.
+        set_file_attributes(record.backup, attribute_normal);
         std::error_code ec;
         fs::remove(native_path(record.backup), ec);
         record.backup.clear();

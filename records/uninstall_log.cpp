@@ -1,9 +1,11 @@
 #include "records/uninstall_log.h"
 
 #include "records/backup.h"
+#include "records/key_backup.h"
 #include "winsys/file_system.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -67,8 +69,19 @@ void uninstall_log::add_shortcut(bool on_desktop, std::wstring const& folder) {
     add(std::move(record));
 }
 
-void uninstall_log::add_uninstall_key() {
-    add({record_type::uninstall_key, {}, {}, false, no_detail});
+void uninstall_log::add_uninstall_key(std::function<key_tree()> const& read_existing_key) {
+    log_record record{record_type::uninstall_key, {}, {}, false, no_detail};
+    reserve_record();
+    if (read_existing_key) {
+        std::wstring const name = make_backup(L"", false);
+        try {
+            if (write_key_backup(name, read_existing_key())) record.backup = name;
+        } catch (std::exception const&) {
+            // The key could not be read: no backup, and the rollback leaves the key.
+        }
+        record.unsaved_original = record.backup.empty();
+    }
+    add(std::move(record));
 }
 
 void uninstall_log::add_class_registration() {

@@ -11,8 +11,10 @@
 #pragma once
 
 #include "records/log_record.h"
+#include "winsys/key_tree.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,8 +48,13 @@ public:
     // kind that the previous installation made is moved aside, if it exists.
     void add_shortcut(bool on_desktop, std::wstring const& folder);
 
-    // Records the product's Uninstall registry key.
-    void add_uninstall_key();
+    // Records the product's Uninstall registry key, about to be written.
+    // `read_existing_key` reads the key's content when the key exists already
+    // (null when this installation creates it): the content is kept in a
+    // backup file that a rollback writes back, while a new key is deleted by
+    // a rollback. A key that exists but cannot be read or kept is left alone
+    // by a rollback rather than deleted.
+    void add_uninstall_key(std::function<key_tree()> const& read_existing_key);
     void add_class_registration();
     void add_directx_update();
 

@@ -40,54 +40,7 @@ tool=$bench/bin/payload_tool
 
 # The files and their manifest: SCALE multiplies every size.
 make_payload() {  # folder scale
-    python3 - "$1" "$2" <<'PY'
-import os, random, sys
-folder, scale = sys.argv[1], int(sys.argv[2])
-rng = random.Random(20261215)
-words = [''.join(rng.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(rng.randint(2, 9))) for _ in range(3000)]
-
-def text(size):
-    out, n = [], 0
-    while n < size:
-        line = ' '.join(rng.choices(words, k=rng.randint(4, 14))) + '\n'
-        out.append(line)
-        n += len(line)
-    return ''.join(out).encode()[:size]
-
-def content(size, compressible):
-    # Blocks of 64 KiB, each either text-like or random, in the given proportion.
-    parts, n = [], 0
-    while n < size:
-        block = min(65536, size - n)
-        parts.append(text(block) if rng.random() < compressible else rng.randbytes(block))
-        n += block
-    return b''.join(parts)
-
-# kind, count, size of each, share of compressible content, destination, name pattern
-shape = [
-    (0, 21, 640000, 0.7, r'<InstallPath>\Lang', 'Lumenix.{:02d}.dll'),
-    (1, 1, 11000000, 0.5, r'<InstallPath>', 'Lumenix.exe'),
-    (2, 1, 600000, 0.6, r'<InstallPath>', 'Uninstall.exe'),
-    (3, 25, 96000, 0.9, r'<CommonData>\Veltrand Works\Lumenix 8', 'data{:02d}.xml'),
-    (4, 28, 560000, 0.2, r'<SamplePath>', 'sample{:02d}.lmx'),
-]
-dx = [('DSETUP.dll', 100000), ('dsetup32.dll', 1500000), ('dxdllreg_x86.cab', 120000),
-      ('dxupdate.cab', 3200000), ('Jun2010_D3DCompiler_43_x86.cab', 2400000), ('Jun2010_d3dx9_43_x86.cab', 3700000)]
-lines = []
-os.makedirs(os.path.join(folder, 'files'), exist_ok=True)
-def add(kind, name, destination, data):
-    source = 'files/k{}_{}'.format(kind, name)
-    with open(os.path.join(folder, source), 'wb') as f:
-        f.write(data)
-    lines.append('{}\t{}\t{}\n'.format(source, destination, kind))
-for kind, count, size, compressible, destination, pattern in shape:
-    for i in range(count):
-        add(kind, pattern.format(i), destination, content(size * scale, compressible))
-for name, size in dx:
-    add(5, name, '<Temporary>', content(size * scale, 0.0))
-with open(os.path.join(folder, 'manifest.txt'), 'w', encoding='utf-8') as f:
-    f.writelines(lines)
-PY
+    python3 "$root/scripts/bench_payload_files.py" "$1" "$2"
 }
 
 now() { date +%s.%N; }

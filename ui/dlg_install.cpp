@@ -4,14 +4,12 @@
 #include "app/session.h"
 #include "app/text_ids.h"
 #include "app/texts.h"
+#include "install/installation.h"
 #include "resources/resource_ids.h"
 #include "ui/dlg_main.h"
 #include "ui/wizard_rules.h"
 
 #include <commctrl.h>
-
-// The installation procedure (install/installation.h once it is there).
-bool run_installation(installation_page& page);
 
 namespace {
 

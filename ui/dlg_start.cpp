@@ -6,6 +6,7 @@
 #include "app/text_ids.h"
 #include "app/texts.h"
 #include "resources/resource_ids.h"
+#include "winsys/common_controls.h"
 #include "winsys/language.h"
 
 namespace {
@@ -49,11 +50,11 @@ void dlg_start::fill_language_list() {
     HMODULE const module = kiv::resource_module();
     // The image list outlives the page's windows: the flags are added once.
     if (!flags) {
-        flags = ImageList_Create(18, 12, ILC_COLOR24, 8, 1);
+        flags = kiv::image_list_create(18, 12, ILC_COLOR24, 8, 1);
         for (listed_language const& language : listed_languages) {
             HICON icon = static_cast<HICON>(
                 LoadImageW(module, MAKEINTRESOURCEW(language.flag), IMAGE_ICON, 16, 12, LR_DEFAULTCOLOR));
-            flag_images.push_back(flags && icon ? ImageList_ReplaceIcon(flags, -1, icon) : -1);
+            flag_images.push_back(flags && icon ? kiv::image_list_replace_icon(flags, -1, icon) : -1);
             if (icon) DestroyIcon(icon);
         }
     }

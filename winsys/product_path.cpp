@@ -32,6 +32,21 @@ void record_product_path(std::wstring const& path) {
     write_string(key, name, path);
 }
 
+bool forget_product_path() {
+    registry_key const key = open_key(registry_root::local_machine, maker_key_path);
+    if (!key) return false;
+    bool const found = delete_value(key, product_path_value_name(product_code));
+    if (is_empty_key(key)) {
+        registry_key const software = open_key(registry_root::local_machine, L"Software");
+        if (software) delete_tree(software, L"" LUMENIX_MAKER_NAME);
+    }
+    return found;
+}
+
+std::wstring product_path_record_name() {
+    return L"HKEY_LOCAL_MACHINE\\" + std::wstring(maker_key_path) + L"\\" + product_path_value_name(product_code);
+}
+
 std::wstring find_registered_product_path(int code) {
     try {
         std::wstring const name = product_path_value_name(code);

@@ -18,6 +18,15 @@ void record_product_path(std::wstring const& path);
 // never throws.
 std::wstring find_registered_product_path(int product_code);
 
+// Deletes this installer's product record from the 32-bit view, where
+// record_product_path writes it, and the maker's key with it when nothing
+// else is left in it. False when there was no record. Registry errors throw
+// std::system_error.
+bool forget_product_path();
+
+// The key and value of the record as a person would name them.
+std::wstring product_path_record_name();
+
 // find_registered_product_path for this installer's product, searched once
 // per process: later changes of the registry are not seen.
 std::wstring registered_product_path();

@@ -189,4 +189,19 @@ bool delete_value(registry_key const& key, std::wstring const& name) {
     return true;
 }
 
+bool delete_tree(registry_key const& parent, std::wstring const& name) {
+    LSTATUS status = RegDeleteTreeW(parent.get(), name.c_str());
+    if (status == ERROR_FILE_NOT_FOUND) return false;
+    check(status);
+    return true;
+}
+
+bool is_empty_key(registry_key const& key) {
+    DWORD subkeys = 0;
+    DWORD values = 0;
+    check(RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                           nullptr, nullptr, nullptr));
+    return subkeys == 0 && values == 0;
+}
+
 }  // namespace kiv

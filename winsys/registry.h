@@ -86,4 +86,11 @@ bool read_string(registry_key const& key, std::wstring const& name, std::wstring
 // False when there was no such value.
 bool delete_value(registry_key const& key, std::wstring const& name);
 
+// Deletes the sub-key `name` of `parent` with all its sub-keys and values
+// (RegDeleteTreeW); false when there was no such key.
+bool delete_tree(registry_key const& parent, std::wstring const& name);
+
+// True when the key holds neither values nor sub-keys.
+bool is_empty_key(registry_key const& key);
+
 }  // namespace kiv

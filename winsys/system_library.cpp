@@ -15,6 +15,12 @@ HMODULE load_system_library(wchar_t const* name) {
     return LoadLibraryExW(path.c_str(), nullptr, 0);
 }
 
+bool restrict_library_search() noexcept {
+    if (SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) return true;
+    SetDllDirectoryW(L"");
+    return false;
+}
+
 HMODULE load_library(wchar_t const* path) {
     if (HMODULE module = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)) return module;
     return LoadLibraryExW(path, nullptr, 0);

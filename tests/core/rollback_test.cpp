@@ -179,7 +179,7 @@ TEST(rollback, an_old_shortcut_without_a_new_path_stays_in_the_temporary_folder)
 
 TEST(rollback, records_without_files_are_passed_over) {
     records_fixture f;
-    f.log.add_uninstall_key();
+    f.log.add_uninstall_key(nullptr);
     f.log.add_class_registration();
     f.log.add_directx_update();
     EXPECT_NO_THROW(f.log.rollback());

@@ -73,7 +73,7 @@ TEST(uninstall_log_write, the_file_byte_for_byte) {
     f.log.complete_last(true, L"");
     f.log.add_shortcut(true, f.folder.path());
     f.log.complete_last(true, L"D:\\Desktop\\Lumenix 8.2c.lnk");
-    f.log.add_uninstall_key();
+    f.log.add_uninstall_key(nullptr);
     f.log.complete_last(true, L"");
     f.log.add_class_registration();
     f.log.complete_last(false, L"");
@@ -133,7 +133,7 @@ TEST(uninstall_log_write, reading_back_gives_every_record) {
     f.log.complete_last(true, f.folder / L"Lumenix 8.2c.lnk");
     f.log.add_shortcut(true, f.folder.path());
     f.log.complete_last(false, L"");
-    f.log.add_uninstall_key();
+    f.log.add_uninstall_key(nullptr);
     f.log.complete_last(true, L"");
     f.log.add_class_registration();
     f.log.complete_last(true, L"");

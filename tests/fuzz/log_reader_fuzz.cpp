@@ -3,38 +3,16 @@
 // gives the same records.
 #include "records/uninstall_log.h"
 
-#include <unistd.h>
+#include "fuzz_support.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-namespace {
-
-void check(bool condition) {
-    if (!condition) std::abort();
-}
-
-// A folder of this process for the files of each run, removed at exit.
-struct scratch_folder {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("lumenix-fuzz-" + std::to_string(getpid()));
-    scratch_folder() { std::filesystem::create_directories(path); }
-    ~scratch_folder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
-std::filesystem::path scratch(const char* name) {
-    static const scratch_folder folder;
-    return folder.path / name;
-}
-
-}  // namespace
+using fuzz::check;
+using fuzz::scratch;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto input = scratch("input.ulog");

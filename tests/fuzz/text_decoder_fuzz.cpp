@@ -4,19 +4,18 @@
 // write back and read again unchanged in UTF-8, UTF-16 and UTF-32.
 #include "text/txtf_codecvt.h"
 
+#include "fuzz_support.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 namespace txtf = kiv::txtf;
 using base_facet = std::codecvt<wchar_t, char, std::mbstate_t>;
 
-namespace {
+using fuzz::check;
 
-void check(bool condition) {
-    if (!condition) std::abort();
-}
+namespace {
 
 std::locale text_locale(std::uint32_t mode) {
     return std::locale(std::locale::classic(), new txtf::codecvt<wchar_t>(mode, std::locale::classic()));

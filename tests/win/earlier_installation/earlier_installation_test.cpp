@@ -222,3 +222,126 @@ TEST(earlier_installation, language_of_the_earlier_installation) {
         EXPECT_EQ(language_state().language_index, c.expected);
     }
 }
+
+namespace {
+
+std::string utf16_to_utf8(std::wstring_view text) {
+    int const size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                         nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+std::string as_utf16_bytes(std::wstring_view text) {
+    return std::string("\xFF\xFE", 2) +
+           std::string(reinterpret_cast<char const*>(text.data()), text.size() * sizeof(wchar_t));
+}
+
+// The same UTF-16 text with each unit's bytes swapped (the mark included).
+std::string big_endian(std::string bytes) {
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+    return bytes;
+}
+
+}  // namespace
+
+// Whatever an earlier installation left in its log and its registry values,
+// start-up ends normally and takes over only what it can read.
+TEST(earlier_installation, damaged_earlier_records_never_stop_start_up) {
+    scratch_folder folder;
+    std::wstring const installed = folder / L"Installed";
+    std::wstring const menu = folder / L"Menu";
+    for (auto const& f : {installed, menu}) ASSERT_TRUE(CreateDirectoryW(f.c_str(), nullptr));
+    std::wstring const program = installed + L"\\Lumenix.exe";
+    ASSERT_TRUE(CopyFileW(fixture_path(L"version_with_application_id.exe").c_str(), program.c_str(), FALSE));
+    std::wstring const log_path = installed + L"\\Uninstall.ulog";
+
+    // A sound log with one record, as text: the model of the damaged ones.
+    {
+        uninstall_log log;
+        ASSERT_TRUE(log.add_file(installed + L"\\a.dat", 0, false));
+        log.complete_last(true, L"");
+        ASSERT_TRUE(log.write(log_path, installed, menu));
+    }
+    std::string const sound_bytes = read_bytes(log_path);
+    std::wstring const sound(reinterpret_cast<wchar_t const*>(sound_bytes.data() + 2), (sound_bytes.size() - 2) / 2);
+    std::size_t const record_start = sound.rfind(L"\r\n", sound.size() - 3) + 2;
+    std::wstring const header = sound.substr(0, record_start);
+    std::wstring const record = sound.substr(record_start);
+    std::wstring many = header;
+    for (int i = 0; i < 10000; ++i) {
+        std::wstring numbered = record;
+        numbered.insert(numbered.find(L"a.dat"), std::to_wstring(i));
+        many += numbered;
+    }
+
+    struct {
+        char const* name;
+        std::string bytes;
+        bool folders_taken;
+        std::size_t records;
+    } const cases[] = {
+        {"empty", "", false, 0},
+        {"random bytes", std::string("\x13\x87\xFF\x00\x42garbage\xC3\x28\r\n\x01", 16), false, 0},
+        {"header cut before the folders", as_utf16_bytes(header.substr(0, header.find(L"// Install Path"))), false, 0},
+        {"UTF-8", utf16_to_utf8(sound), true, 1},
+        {"UTF-16 big-endian", big_endian(sound_bytes), true, 1},
+        // Without a mark the first byte ("/") reads as UTF-8: nothing readable.
+        {"UTF-16 without byte-order mark", sound_bytes.substr(2), false, 0},
+        {"damaged after the first record", as_utf16_bytes(sound + L"\x0007\xFFFF" + record.substr(3)), true, 1},
+        {"10,000 records", as_utf16_bytes(many), true, 10000},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        remove_file(log_path);
+        write_bytes(log_path, c.bytes);
+        install_session session;
+        examine_installed_product(session, program);
+        EXPECT_EQ(session.installed_state, same_installed);
+        EXPECT_EQ(session.install_folder, c.folders_taken ? installed : L"");
+        EXPECT_EQ(session.shortcut_folder, c.folders_taken ? menu : L"");
+        EXPECT_EQ(session.uninstall_log.old_records().size(), c.records);
+        ASSERT_TRUE(set_default_folders(session));
+        EXPECT_FALSE(session.install_folder.empty());
+    }
+}
+
+// Values of the Uninstall key with the wrong type or size: start-up reads
+// what the registry rules accept and takes the rest as absent.
+TEST(earlier_installation, registry_values_of_the_wrong_type_or_size) {
+    struct {
+        char const* name;
+        DWORD type;
+        std::string data;
+        int expected_language;
+    } const cases[] = {
+        {"string", REG_SZ, std::string("2\0\0\0", 4), english_index},
+        {"QWORD 2", REG_QWORD, std::string("\x02\0\0\0\0\0\0\0", 8), 2},
+        {"QWORD too large", REG_QWORD, std::string("\0\0\0\0\x01\0\0\0", 8), english_index},
+        {"DWORD of 2 bytes", REG_DWORD, std::string("\x02\0", 2), english_index},
+        {"binary", REG_BINARY, std::string("\x02\0\0\0", 4), english_index},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        seeded_uninstall_key key;
+        ASSERT_EQ(RegSetValueExW(key.key().get(), L"KivLanguage", 0, c.type,
+                                 reinterpret_cast<BYTE const*>(c.data.data()), static_cast<DWORD>(c.data.size())),
+                  ERROR_SUCCESS);
+        set_language(english_index);
+        take_earlier_language();
+        EXPECT_EQ(language_state().language_index, c.expected_language);
+    }
+
+    // "UninstallString" stored without its NUL still names the folder to
+    // look in.
+    scratch_folder folder;
+    std::wstring const uninstaller = folder / L"Uninstall.exe";
+    write_log(folder / L"Uninstall.ulog", folder.path(), folder.path());
+    seeded_uninstall_key key;
+    ASSERT_EQ(RegSetValueExW(key.key().get(), L"UninstallString", 0, REG_SZ,
+                             reinterpret_cast<BYTE const*>(uninstaller.data()),
+                             static_cast<DWORD>(uninstaller.size() * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    EXPECT_EQ(find_earlier_log(L""), folder / L"Uninstall.ulog");
+}

@@ -181,6 +181,32 @@ TEST_F(product_path, recording_creates_no_64_bit_key) {
     EXPECT_EQ(stored_in(registry_root::local_machine), installed_32);
 }
 
+TEST_F(product_path, forgetting_the_record_takes_the_makers_key_only_when_nothing_else_is_in_it) {
+    EXPECT_FALSE(forget_product_path()) << "nothing recorded";
+    EXPECT_EQ(product_path_record_name(), L"HKEY_LOCAL_MACHINE\\Software\\Veltrand Works\\Lumenix 8 Path");
+
+    // A neighbour value, then a neighbour key, keep the maker's key.
+    record_product_path(installed_32);
+    write_dword(open_key(registry_root::local_machine, maker_path), L"Neighbour", 1);
+    EXPECT_TRUE(forget_product_path());
+    EXPECT_EQ(stored_in(registry_root::local_machine), std::nullopt);
+    EXPECT_TRUE(open_key(registry_root::local_machine, maker_path));
+    record_product_path(installed_32);
+    delete_value(open_key(registry_root::local_machine, maker_path), L"Neighbour");
+    create_key(registry_root::local_machine, std::wstring(maker_path) + L"\\Other Product");
+    EXPECT_TRUE(forget_product_path());
+    EXPECT_TRUE(open_key(registry_root::local_machine, maker_path));
+
+    // Alone, it goes with the record; the 64-bit view is not touched.
+    clear_records();
+    store(registry_root::local_machine_64, {REG_SZ, installed_64});
+    record_product_path(installed_32);
+    store(registry_root::local_machine_64, {REG_SZ, installed_64});
+    EXPECT_TRUE(forget_product_path());
+    EXPECT_FALSE(open_key(registry_root::local_machine, maker_path));
+    EXPECT_EQ(stored_in(registry_root::local_machine_64), installed_64);
+}
+
 // The only test that asks for the cached answer: whatever the order of the
 // tests, the first request happens here.
 TEST_F(product_path, the_answer_of_the_first_request_is_kept) {

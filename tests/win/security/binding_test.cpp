@@ -278,3 +278,16 @@ TEST(system_library, never_takes_a_library_from_the_programs_own_folder) {
     EXPECT_NE(GetProcAddress(loaded, "planted_library_marker"), nullptr);
     FreeLibrary(loaded);
 }
+
+// The restriction holds for the rest of the process, as in the setup
+// program; the tests after it load nothing by name from the program's folder.
+TEST(system_library, a_restricted_search_never_finds_a_library_in_the_programs_own_folder) {
+    HMODULE before = LoadLibraryW(L"lumenix_planted.dll");
+    ASSERT_NE(before, nullptr) << "the standard search takes the program's folder";
+    FreeLibrary(before);
+    ASSERT_EQ(GetModuleHandleW(L"lumenix_planted.dll"), nullptr);
+    EXPECT_TRUE(kiv::restrict_library_search());
+    EXPECT_EQ(LoadLibraryW(L"lumenix_planted.dll"), nullptr);
+    EXPECT_EQ(LoadLibraryExW(L"lumenix_planted.dll", nullptr, 0), nullptr);
+    EXPECT_NE(LoadLibraryW(L"version.dll"), nullptr) << "system libraries are still found";
+}

@@ -6,6 +6,7 @@
 // reach by path like a file, so the round trips run on pipes; on real files
 // and folders the tests check the descriptor that is written.
 #include "support/advapi32_substitute.h"
+#include "install/payload_destinations.h"
 #include "support/sid_text.h"
 #include "support/scratch_folder.h"
 #include "winsys/protected_folder.h"
@@ -144,6 +145,16 @@ TEST_F(stored_dacl, a_deny_entry_for_users_is_replaced_by_the_new_allow_entry) {
     EXPECT_EQ(read_security(path_).entries,
               (std::vector<entry>{allow(everyone, FILE_GENERIC_READ), allow(administrators, file_all_access),
                                   allow(users, data_file_access)}));
+}
+
+TEST_F(stored_dacl, the_shared_folder_grant_reads_back_as_inherited_full_control_for_users) {
+    write_security(path_, {allow(system_sid, file_all_access, inherit_both), allow(users, FILE_GENERIC_READ, inherit_both),
+                           allow(administrators, file_all_access, inherit_both)});
+    grant_users_full_control(path_);
+    EXPECT_EQ(read_security(path_).entries,
+              (std::vector<entry>{allow(system_sid, file_all_access, inherit_both),
+                                  allow(administrators, file_all_access, inherit_both),
+                                  allow(users, file_all_access, inherit_both)}));
 }
 
 TEST_F(stored_dacl, a_second_call_leaves_one_users_entry) {

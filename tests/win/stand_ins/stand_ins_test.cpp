@@ -1,7 +1,6 @@
 // The stand-ins of the product's own programs (tools/stand_ins) do what the
 // installer relies on: the main program's registration run and its unit of
-// the instance semaphore, its version, the uninstaller placeholder, the
-// language modules. The DirectX library's stand-in is driven by the DirectX
+// the instance semaphore, its version, the language modules. The DirectX library's stand-in is driven by the DirectX
 // step's tests.
 #include "app/shared_objects.h"
 #include "support/run_program.h"
@@ -120,10 +119,6 @@ TEST(main_program_version, is_the_installers_product_version_by_default) {
     kiv::version_info const version = kiv::version_info::from_file(main_program);
     EXPECT_EQ(version.file_version(), 0x0008000200030000ull);
     EXPECT_EQ(version.string_value(L"ApplicationId"), L"Lumenix8");
-}
-
-TEST(uninstaller_placeholder, ends_at_once_with_exit_code_0) {
-    EXPECT_EQ(run_program(quoted(stand_in_path(L"Uninstall.exe"))), 0u);
 }
 
 TEST(language_modules, are_resource_modules_with_their_language_name) {

@@ -62,6 +62,15 @@ std::map<unsigned, std::wstring> const english = {
     {1129, L"'{0}' will be installed in the selected Langage, but the Installer, still under translation, shall run "
            L"in English."},
     {1131, L"Updating DirectX..."},
+    // The uninstaller's.
+    {1200, L"Uninstaller"},
+    {1201, L"Do you want to remove '{0}' and all of its components from your computer?"},
+    {1202, L"'{0}' has been removed from your computer."},
+    {1203, L"These items could not be removed:"},
+    {1204, L"These items were changed after the installation or hold other files, and were kept:"},
+    {1205, L"...and {0} more."},
+    {1206, L"Line {0} of the uninstall log, which cannot be read"},
+    {1207, L"The uninstall log \"{0}\" cannot be read. Nothing has been removed."},
 };
 
 // The copyright line of the start page: not among the texts above, but in
@@ -131,7 +140,7 @@ TEST(string_tables, one_table_per_language_but_ukrainian) {
     for (int index = 0; index < language_count - 1; ++index) expected.insert(language_langid(index));
     ASSERT_EQ(expected.size(), 25u);
     // Every block holds the same languages.
-    for (unsigned id : {1000u, 1008u, 1100u, 1115u, 1129u}) {
+    for (unsigned id : {1000u, 1008u, 1100u, 1115u, 1129u, 1200u}) {
         std::set<std::uint16_t> found;
         EnumResourceLanguagesW(setup_module(), MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(id / 16 + 1), collect_language,
                                reinterpret_cast<LONG_PTR>(&found));

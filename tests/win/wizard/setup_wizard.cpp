@@ -75,7 +75,18 @@ setup_wizard::setup_wizard(std::wstring const& desktop_name) : desktop_name_(des
         return;
     CloseHandle(started.hThread);
     setup_process_ = kiv::kernel_handle(started.hProcess);
-    wait_until([&] { return (frame_ = find_frame()) != nullptr; }, start_time_limit_ms);
+    // The wizard, or a message box that start-up shows before it.
+    wait_until([&] { return (frame_ = find_frame()) != nullptr || start_up_box(); }, start_time_limit_ms);
+}
+
+HWND setup_wizard::start_up_box() const {
+    for (HWND window : desktop_windows(desktop_))
+        if (is_dialog(window) && !GetWindow(window, GW_OWNER) && GetDlgItem(window, 0xFFFF)) return window;
+    return nullptr;
+}
+
+bool setup_wizard::wait_for_wizard() {
+    return frame_ || wait_until([&] { return (frame_ = find_frame()) != nullptr; }, start_time_limit_ms);
 }
 
 setup_wizard::~setup_wizard() {

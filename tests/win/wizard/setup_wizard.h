@@ -23,13 +23,18 @@ std::wstring control_text(HWND window);
 class setup_wizard {
 public:
     // Starts the setup program on the virtual desktop `desktop_name` and
-    // waits for its wizard (or for its first message box).
+    // waits for its wizard, or for a message box that start-up shows first
+    // (then started() is false until wait_for_wizard finds the wizard).
     explicit setup_wizard(std::wstring const& desktop_name);
     setup_wizard(setup_wizard const&) = delete;
     setup_wizard& operator=(setup_wizard const&) = delete;
     ~setup_wizard();
 
     bool started() const { return frame_ != nullptr; }
+    bool wait_for_wizard();
+    std::wstring const& desktop_name() const { return desktop_name_; }
+    // A message box shown before the wizard; null when there is none.
+    HWND start_up_box() const;
     HWND frame() const { return frame_; }
 
     // The page shown: its template id (IDD_START ...), 0 when none is.

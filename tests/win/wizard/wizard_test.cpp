@@ -5,12 +5,15 @@
 #include "setup_wizard.h"
 
 #include "app/product.h"
+#include "app/shared_objects.h"
 #include "app/text_ids.h"
 #include "app/texts.h"
 #include "support/process_windows.h"
 #include "support/setup_module.h"
 #include "support/test_paths.h"
 #include "text/version_info.h"
+#include "ui/error_text.h"
+#include "winsys/named_objects.h"
 #include "winsys/product_path.h"
 #include "ui/wizard_rules.h"
 
@@ -205,22 +208,73 @@ TEST(wizard, languages_chosen_on_the_start_page) {
 }
 
 // A newer version of the product is installed: the start page says so, Next
-// stays disabled and Exit leaves at once. Start-up does not recognise an
-// installed product yet (the search for an earlier installation comes with
-// the installation procedure); enable this scenario with it.
-TEST(wizard, DISABLED_a_newer_installed_version_leaves_only_exit) {
+// stays disabled and Exit leaves at once.
+TEST(wizard, a_newer_installed_version_leaves_only_exit) {
     std::wstring const newer = fixture_path(L"version_build_flags.exe");  // version 9.0.1.2
     kiv::record_product_path(newer);
     setup_wizard wizard(L"lumenix_newer");
     ASSERT_TRUE(wizard.started());
     EXPECT_EQ(wizard.page_text(IDC_SITUATION),
               format_text(text(text_installation_of, english), product_full_name()) + L"\n" +
-                  format_text(text(text_newer_installed, english), kiv::version_info::from_file(newer).display_label()));
+                  format_text(text(text_newer_installed, english),
+                              kiv::version_info::from_file(newer).display_label(MAKELCID(0x0409, SORT_DEFAULT))));
     EXPECT_EQ(wizard.page_text(IDC_STATUS), format_text(text(text_click_exit, english), text(text_cancel, english)));
     EXPECT_FALSE(wizard.frame_button_enabled(IDOK));
     EXPECT_TRUE(wizard.screenshot(L"en_newer_installed"));
     wizard.click_then_look(IDCANCEL);
     EXPECT_EQ(wizard.wait_for_exit(), 0) << "no question before leaving";
+}
+
+// The product runs when the setup program starts: it asks to close it,
+// again after Retry while it still runs, and ends with exit code 0 on Cancel.
+TEST(wizard, the_running_product_is_asked_to_close_and_cancel_ends) {
+    // This test holds a unit of the product's instance semaphore, as a
+    // running copy of the product does (the application id is "Lumenix8").
+    kiv::instance_counter running_product(instance_semaphore_name(L"Lumenix8"));
+    ASSERT_EQ(running_product.count(), 1u);
+    setup_wizard wizard(L"lumenix_running");
+    EXPECT_FALSE(wizard.started());
+    for (int button : {IDRETRY, IDCANCEL}) {
+        HWND const box = wizard.start_up_box();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(control_text(GetDlgItem(box, 0xFFFF)), format_text(text(text_close_product, english), product_name));
+        EXPECT_EQ(control_text(box), long_title(english));
+        if (button == IDRETRY) EXPECT_TRUE(wizard.screenshot(L"en_product_running", box));
+        wizard.answer(box, button);
+        if (button == IDRETRY) setup_wizard::wait_until([&] { return wizard.start_up_box() != nullptr; });
+    }
+    EXPECT_EQ(wizard.wait_for_exit(), 0);
+}
+
+// A second setup program started while the first shows its wizard says that
+// another one runs and ends; the first goes on.
+TEST(wizard, a_second_setup_program_ends_after_the_busy_message) {
+    setup_wizard wizard(L"lumenix_second");
+    ASSERT_TRUE(wizard.started());
+    std::wstring command = L"\"" + setup_program_path() + L"\"";
+    std::wstring desktop = wizard.desktop_name();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.lpDesktop = desktop.data();
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &started));
+    CloseHandle(started.hThread);
+    kiv::kernel_handle second(started.hProcess);
+    HWND box = nullptr;
+    EXPECT_TRUE(setup_wizard::wait_until([&] { return (box = find_process_dialog(started.dwProcessId)) != nullptr; }));
+    if (box) {
+        EXPECT_EQ(message_box_text(box), error_text(ERROR_BUSY));
+        press_button(box, IDOK);
+    }
+    DWORD code = 1;
+    if (WaitForSingleObject(second.get(), 30000) != WAIT_OBJECT_0) TerminateProcess(second.get(), 1);
+    GetExitCodeProcess(second.get(), &code);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(wizard.page_shown(), IDD_START) << "the first setup program goes on";
+    wizard.click_then_look(IDCANCEL);
+    if (HWND question = wizard.wait_for_message_box()) wizard.answer(question, IDYES);
+    EXPECT_EQ(wizard.wait_for_exit(), 0);
 }
 
 // Scenarios that wait for the installation procedure: a quick installation

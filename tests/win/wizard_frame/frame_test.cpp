@@ -165,6 +165,18 @@ TEST_F(frame_test, remembers_its_size_and_never_opens_smaller_than_its_minimum) 
     SIZE const raised = outer_size(frame);
     EXPECT_EQ(raised.cx, minimum.cx);
     EXPECT_EQ(raised.cy, minimum.cy);
+    destroy_frame();
+
+    // A value of 7 bytes is no size: the frame opens at its minimum.
+    {
+        kiv::registry_key key = kiv::create_key(kiv::registry_root::current_user, L"Software\\Veltrand Works");
+        std::int32_t const size[2] = {minimum.cx + 60, minimum.cy + 30};
+        kiv::write_binary(key, L"InstallerSize", size, 7);
+    }
+    create_frame();
+    SIZE const seven = outer_size(frame);
+    EXPECT_EQ(seven.cx, minimum.cx);
+    EXPECT_EQ(seven.cy, minimum.cy);
     forget_installer_size();
 }
 

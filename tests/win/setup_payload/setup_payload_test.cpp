@@ -1,6 +1,8 @@
 // The demo payload that LumenixSetup.exe carries (resources/payload): it is
 // resource 260/134 of the built program, verifies, and its directory has
-// every kind of entry in the folders its placeholders name.
+// every kind of entry in the folders its placeholders name. A program of its
+// own: under Wine here, an extraction into the real folders that follows this
+// test in the same process stops and never returns.
 #include "install/payload.h"
 #include "install/shell_folder.h"
 #include "support/setup_module.h"

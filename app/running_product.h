@@ -1,0 +1,10 @@
+// The wait, with the user, until no other process of the product runs: the
+// installer asks it at start-up and the uninstaller before it removes
+// anything.
+#pragma once
+
+#include <string>
+
+// While count_instances() is 2 or more, asks the user to close the product
+// (Retry and Cancel, captioned `caption`). False: the user chose Cancel.
+bool wait_for_product_to_end(std::wstring const& caption);

@@ -1,0 +1,20 @@
+// The installation procedure: the payload's files, the shortcuts, the
+// DirectX update, the uninstall entry, the product path, the registration
+// run and the uninstall log file, reported on the install page. A failure
+// of the extraction or of the product path record undoes everything the
+// run did.
+#pragma once
+
+#include "install/installation_page.h"
+
+#include <string_view>
+
+// Runs the whole installation for the session's choices; true when it ran to
+// its end (later steps may have logged "Failed"), false when it stopped and
+// was rolled back (the status line then says why).
+bool run_installation(installation_page& page);
+
+// The payload that run_installation extracts: the program's own resource,
+// unless a test puts other bytes in its place (an empty view restores the
+// resource). The bytes must stay while installations run.
+void substitute_installation_payload(std::string_view bytes);

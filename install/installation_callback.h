@@ -1,0 +1,33 @@
+// What the installation procedure does with each notification of the
+// payload extraction: it records every file in the uninstall log before it
+// is written, reports it on the page, and decides which files are left out.
+#pragma once
+
+#include "install/installation_page.h"
+#include "install/notification.h"
+#include "install/wait_cursor.h"
+
+#include <istream>
+#include <string>
+#include <vector>
+
+class install_session;
+
+// The state of one installation run that the procedure shares with its
+// callback.
+struct installation_run {
+    installation_page& page;
+    install_session& session;
+    std::istream& payload;  // verified once when the extraction starts, then read from its start
+    wait_cursor const& cursor;
+    std::wstring main_program_path;  // learnt from the entries as they come
+    std::wstring uninstaller_path;
+    // The working folder, then every file extracted into it: deleted at the
+    // end, last first.
+    std::vector<std::wstring> temporary_files;
+};
+
+// Handles one notification, then lets the pending window messages through
+// and sets the wait cursor again. Throws the "compress" error
+// verification_failed when the payload fails its verification.
+notification::result handle_notification(installation_run& run, notification const& event);

@@ -1,0 +1,41 @@
+#include "install/registration_run.h"
+
+#include "app/session.h"
+#include "install/installation_rules.h"
+#include "install/path_text.h"
+#include "winsys/kernel_handle.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+bool run_registration(std::wstring const& main_program, install_session& session) {
+    kiv::uninstall_log& log = session.uninstall_log;
+    log.add_class_registration();
+    std::wstring command_line = registration_command_line(main_program, session.installed_version);
+    std::wstring const folder(parent_of(main_program));
+
+    session.setup_mutex.release();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNOACTIVATE;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, HIGH_PRIORITY_CLASS, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &started)) {
+        log.complete_last(false, L"");
+        session.setup_mutex.try_lock();
+        return false;
+    }
+    DWORD exit_code = 0;
+    {
+        kiv::kernel_handle const process(started.hProcess);
+        kiv::kernel_handle const thread(started.hThread);
+        WaitForSingleObject(process.get(), INFINITE);
+        if (!GetExitCodeProcess(process.get(), &exit_code)) exit_code = 0;
+    }
+    session.setup_mutex.try_lock();
+    bool const registered = exit_code == registration_success_code;
+    log.complete_last(registered, L"");
+    if (registered) SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_FLUSH, nullptr, nullptr);
+    return registered;
+}

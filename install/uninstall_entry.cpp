@@ -1,0 +1,38 @@
+#include "install/uninstall_entry.h"
+
+#include "app/session.h"
+#include "install/uninstall_entry_values.h"
+#include "winsys/language.h"
+#include "winsys/registry_tree.h"
+
+#include <exception>
+#include <variant>
+
+bool write_uninstall_entry(std::wstring const& uninstaller_path, std::wstring const& main_program_path) {
+    try {
+        kiv::uninstall_log& log = get_session().uninstall_log;
+        kiv::registry_key const uninstall = kiv::open_key(kiv::registry_root::local_machine, uninstall_key_path);
+        if (!uninstall) return false;
+        std::wstring const& name = uninstall_entry_key_name();
+        kiv::registry_key product = kiv::open_subkey(uninstall, name);
+        if (product) {
+            log.add_uninstall_key([&product] { return kiv::read_key_tree(product); });
+        } else {
+            // Recorded before it is made: a rollback deletes it even when
+            // the creation itself fails half-way.
+            log.add_uninstall_key(nullptr);
+            product = kiv::create_subkey(uninstall, name);
+        }
+        for (auto const& value :
+             uninstall_entry_values(uninstaller_path, main_program_path, kiv::language_state().language_index)) {
+            if (auto const* text = std::get_if<std::wstring>(&value.data))
+                kiv::write_string(product, value.name, *text);
+            else
+                kiv::write_dword(product, value.name, std::get<std::uint32_t>(value.data));
+        }
+        log.complete_last(true, L"");
+        return true;
+    } catch (std::exception const&) {
+        return false;
+    }
+}

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The performance record of a whole installation (it prints figures; nothing
+# here passes or fails):
+#  - the installation procedure without the wizard, under Wine, on a payload
+#    shaped like the shipped one (82 entries, about 54 MB), against the limit
+#    of its design measured in the same prefix: two decompressions of the
+#    payload and one write of its decompressed bytes; with the time spent in
+#    the log box, the progress bar and the message pump;
+#  - the same files installed silently by NSIS installers (solid bzip2 and
+#    solid LZMA) under Wine;
+#  - every time also as a ratio to `bzip2 -dc` of the payload on this machine;
+#  - the peak memory of the installation under Wine (1x, and 10x unless
+#    --no-large);
+#  - the size of LumenixSetup.exe without its payload, stripped, and the time
+#    from its start to its visible wizard.
+#   scripts/bench-install.sh [--no-large] [--no-nsis]
+# Needs the win32 tree (scripts/build.sh win32).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+large=1 nsis=1
+for arg in "$@"; do
+    case $arg in
+        --no-large) large=0 ;;
+        --no-nsis) nsis=0 ;;
+        *) echo "usage: $0 [--no-large] [--no-nsis]" >&2; exit 2 ;;
+    esac
+done
+# Windows need a display: without one the script runs itself under Xvfb.
+if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a "$0" "$@"; fi
+bin=$root/build/win32/bin
+for file in "$bin/install_bench.exe" "$bin/payload_tool.exe" "$bin/LumenixSetup.exe" "$bin/wizard_start_time.exe"; do
+    [ -f "$file" ] || { echo "bench-install: $file is missing (scripts/build.sh win32)" >&2; exit 1; }
+done
+for tool in bzip2 python3 makensis xvfb-run; do
+    command -v "$tool" >/dev/null || { echo "bench-install: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+
+source "$root/scripts/wine-env.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/lumenix-bench-install.XXXXXX")
+export WINEPREFIX=$work/prefix
+cleanup() {
+    wineserver -k >/dev/null 2>&1 || true
+    [ -n "${LUMENIX_BENCH_KEEP:-}" ] && { echo "bench-install: keeping $work"; return; }
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+now() { date +%s.%N; }
+calc() { awk "BEGIN { printf \"%.3f\", $1 }"; }
+z() { echo "Z:$1" | tr / '\\'; }
+fresh_prefix() {
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+    "$root/scripts/fresh-prefix.sh" "$WINEPREFIX" >/dev/null
+    "$root/scripts/wine-start.sh"
+}
+# Runs a Windows program with a time limit; prints its output.
+run() { timeout --kill-after=10 1800 wine "$@" 2>/dev/null | tr -d '\r'; }
+field() { sed -n "s/^$1: *\([0-9.]*\) s.*/\1/p"; }
+
+echo "== machine: $(nproc) processors, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), $(date -u +%Y-%m-%d)"
+[ -n "${QEMU_RESERVED_VA:-}" ] && echo "   32-bit code runs emulated (qemu-user) here: Wine times are not a real machine's"
+
+echo "== the payload (fixed seed)"
+python3 "$root/scripts/bench_payload_files.py" "$work/src" 1
+"$root/build/win32/native_tools/bin/payload_tool" pack "$work/src/manifest.txt" "$work/payload.bz2" >/dev/null
+bytes=$(bzip2 -dc "$work/payload.bz2" | wc -c)
+echo "   $bytes bytes decompressed, $(stat -c %s "$work/payload.bz2") compressed"
+
+best=999999
+for _ in 1 2 3; do
+    s=$(now); bzip2 -dc "$work/payload.bz2" >/dev/null; e=$(now)
+    best=$(awk "BEGIN { t = $e - $s; print (t < $best) ? t : $best }")
+done
+t_bzip2=$(calc "$best")
+echo "   bzip2 -dc (native, best of three): $t_bzip2 s"
+ratio() { awk "BEGIN { printf \"%.2f\", $1 / $t_bzip2 }"; }
+
+fresh_prefix
+echo "== under Wine: start of a program"
+s=$(now); run "$bin/install_bench.exe" >/dev/null || true; e=$(now)
+t_start=$(calc "$e - $s")
+echo "   $t_start s (not in the times measured inside the installation)"
+
+run "$bin/install_bench.exe" embed "$(z "$work/payload.bz2")" "$(z "$work/bench_setup.exe")" >/dev/null
+limit_out=$(run "$work/bench_setup.exe" limit "$bytes" "$(z "$work/scratch.bin")")
+t_limit=$(field limit <<<"$limit_out")
+echo "== the design's limit under Wine: $t_limit s (ratio $(ratio "$t_limit"))"
+sed 's/^/   /' <<<"$limit_out" | grep -v '^   limit'
+
+install_out=$(run "$work/bench_setup.exe" install 'C:\bench\Lumenix')
+t_install=$(sed -n 's/^installation: *\([0-9.]*\) s.*/\1/p' <<<"$install_out")
+echo "== the installation under Wine: $t_install s (ratio $(ratio "$t_install")), $(calc "$t_install / $t_limit") x the limit (target <= 1.2)"
+sed 's/^/   /' <<<"$install_out" | tail -n +2
+
+if [ "$nsis" = 1 ]; then
+    for compressor in bzip2 lzma; do
+        python3 "$root/scripts/bench_nsis_script.py" "$work/src/manifest.txt" "$compressor" \
+            "$work/nsis_$compressor.exe" >"$work/nsis_$compressor.nsi"
+        makensis -V1 "$work/nsis_$compressor.nsi" >/dev/null
+        fresh_prefix
+        s=$(now); run "$work/nsis_$compressor.exe" /S >/dev/null; e=$(now)
+        t=$(calc "$e - $s - $t_start")
+        echo "== NSIS, solid $compressor, silent, under Wine: $t s without the program start (ratio $(ratio "$t")), $(stat -c %s "$work/nsis_$compressor.exe") bytes"
+    done
+fi
+
+if [ "$large" = 1 ]; then
+    echo "== peak memory of the installation under Wine, 10x payload"
+    rm -rf "$work/src"
+    python3 "$root/scripts/bench_payload_files.py" "$work/src10" 10
+    "$root/build/win32/native_tools/bin/payload_tool" pack "$work/src10/manifest.txt" "$work/payload10.bz2" >/dev/null
+    rm -rf "$work/src10"
+    fresh_prefix
+    run "$bin/install_bench.exe" embed "$(z "$work/payload10.bz2")" "$(z "$work/bench_setup10.exe")" >/dev/null
+    run "$work/bench_setup10.exe" install 'C:\bench\Lumenix' | grep -E '^installation|^  peak' | sed 's/^ */   /'
+    echo "   (1x: the figures of the installation above)"
+fi
+
+echo "== the setup program"
+i686-w64-mingw32-strip -o "$work/stripped.exe" "$bin/LumenixSetup.exe"
+payload_size=$(stat -c %s "$root/build/win32/payload/demo_payload.bz2")
+echo "   stripped: $(stat -c %s "$work/stripped.exe") bytes with its demo payload of $payload_size bytes: $(( $(stat -c %s "$work/stripped.exe") - payload_size )) bytes without it (target < 1,500,000)"
+fresh_prefix
+wine "$bin/wizard_start_time.exe" "$(z "$bin/LumenixSetup.exe")" 3 2>/dev/null | tr -d '\r' | sed 's/^/   /'

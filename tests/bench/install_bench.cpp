@@ -1,0 +1,213 @@
+// A whole installation without the wizard, timed, for scripts/bench-install.sh.
+//   install_bench embed PAYLOAD OUTPUT.exe  a copy of this program carrying
+//                                           PAYLOAD as its resource 260/134
+//   install_bench install FOLDER            the installation procedure into
+//                                           FOLDER, from the program's payload
+//   install_bench limit BYTES SCRATCH_FILE  the design's limit: two
+//                                           decompressions of the payload and
+//                                           one write of its BYTES decompressed
+//                                           bytes
+// Times are taken inside the process, so the start of a program under Wine
+// is not in them. The page of the installation is a hidden window with the
+// install page's log box and progress bar, driven as the install page drives
+// them; the time spent in each page operation is printed apart.
+#include "app/languages.h"
+#include "app/session.h"
+#include "install/installation_page.h"
+#include "install/payload.h"
+#include "winsys/common_controls.h"
+#include "winsys/language.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <fstream>
+#include <string>
+#include <vector>
+
+bool run_installation(installation_page& page);
+
+namespace {
+
+class stopwatch {
+public:
+    stopwatch() { QueryPerformanceCounter(&start_); }
+    double seconds() const {
+        LARGE_INTEGER now, frequency;
+        QueryPerformanceCounter(&now);
+        QueryPerformanceFrequency(&frequency);
+        return static_cast<double>(now.QuadPart - start_.QuadPart) / static_cast<double>(frequency.QuadPart);
+    }
+
+private:
+    LARGE_INTEGER start_;
+};
+
+// Adds the time of its scope to a sum.
+class timed_scope {
+public:
+    explicit timed_scope(double& sum) : sum_(sum) {}
+    ~timed_scope() { sum_ += watch_.seconds(); }
+    timed_scope(timed_scope const&) = delete;
+    timed_scope& operator=(timed_scope const&) = delete;
+
+private:
+    double& sum_;
+    stopwatch watch_;
+};
+
+class timed_page : public installation_page {
+public:
+    timed_page() {
+        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
+        kiv::init_common_controls(controls);
+        window_ = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+        status_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 400, 20, window_, nullptr,
+                                  nullptr, nullptr);
+        log_ = CreateWindowExW(0, L"EDIT", L"",
+                               WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0,
+                               20, 400, 240, window_, nullptr, nullptr, nullptr);
+        SendMessageW(log_, EM_SETLIMITTEXT, 0, 0);
+        progress_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD, 0, 270, 400, 20, window_, nullptr, nullptr,
+                                    nullptr);
+    }
+    ~timed_page() override { DestroyWindow(window_); }
+    timed_page(timed_page const&) = delete;
+    timed_page& operator=(timed_page const&) = delete;
+
+    void set_status(std::wstring const& text) override {
+        timed_scope timing(status_time);
+        SetWindowTextW(status_, text.c_str());
+    }
+    void append_log(std::wstring const& text) override {
+        timed_scope timing(log_time);
+        ++log_calls;
+        SendMessageW(log_, EM_SETSEL, 0x7FFFFFFF, -1);
+        SendMessageW(log_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+        SendMessageW(log_, EM_LINESCROLL, 0, 1);
+    }
+    void show_progress() override {
+        SendMessageW(progress_, PBM_SETPOS, 0, 0);
+        ShowWindow(progress_, SW_SHOW);
+    }
+    void set_progress(int percent) override {
+        timed_scope timing(progress_time);
+        ++progress_calls;
+        SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+    }
+    void pump_messages() override {
+        timed_scope timing(pump_time);
+        ++pump_calls;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(message.wParam));
+                break;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    HWND window() const override { return window_; }
+
+    double status_time = 0, log_time = 0, progress_time = 0, pump_time = 0;
+    long log_calls = 0, progress_calls = 0, pump_calls = 0;
+
+private:
+    HWND window_, status_, log_, progress_;
+};
+
+std::vector<char> read_file(wchar_t const* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int embed(wchar_t const* payload_path, wchar_t const* output) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::vector<char> const payload = read_file(payload_path);
+    if (payload.empty() || !CopyFileW(self, output, FALSE)) {
+        std::fwprintf(stderr, L"error: cannot read %ls or write %ls\n", payload_path, output);
+        return 1;
+    }
+    HANDLE update = BeginUpdateResourceW(output, FALSE);
+    bool const done = update &&
+                      UpdateResourceW(update, MAKEINTRESOURCEW(260), MAKEINTRESOURCEW(134),
+                                      MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), const_cast<char*>(payload.data()),
+                                      static_cast<DWORD>(payload.size())) &&
+                      EndUpdateResourceW(update, FALSE);
+    if (!done) {
+        std::fwprintf(stderr, L"error: the payload could not be embedded (system:%lu)\n", GetLastError());
+        return 1;
+    }
+    return 0;
+}
+
+int install(wchar_t const* folder) {
+    install_session& session = get_session();
+    session.setup_mutex.try_lock();
+    kiv::set_language(english_index);
+    session.install_folder = folder;
+    session.shortcut_folder = std::wstring(folder) + L"\\Menu";
+    session.start_menu_shortcut = false;
+    session.desktop_shortcut = false;
+    timed_page page;
+    stopwatch watch;
+    bool const installed = run_installation(page);
+    double const total = watch.seconds();
+    std::wprintf(L"installation: %.3f s, %ls\n", total, installed ? L"succeeded" : L"failed");
+    std::wprintf(L"  log box:      %.3f s (%ld lines)\n", page.log_time, page.log_calls);
+    std::wprintf(L"  progress bar: %.3f s (%ld positions)\n", page.progress_time, page.progress_calls);
+    std::wprintf(L"  message pump: %.3f s (%ld pumps)\n", page.pump_time, page.pump_calls);
+    std::wprintf(L"  status line:  %.3f s\n", page.status_time);
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    if (K32GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory))
+        std::wprintf(L"  peak private memory: %lu kB, peak working set: %lu kB\n",
+                     static_cast<unsigned long>(memory.PeakPagefileUsage / 1024),
+                     static_cast<unsigned long>(memory.PeakWorkingSetSize / 1024));
+    return installed ? 0 : 1;
+}
+
+// `bytes`: the size of the decompressed payload, what one pass writes.
+int limit(std::uint64_t bytes, wchar_t const* scratch_file) {
+    double decompress = 1e9;
+    for (int pass = 0; pass < 2; ++pass) {
+        memory_istream payload = open_payload_resource();
+        stopwatch watch;
+        if (!verify_payload(payload)) {
+            std::fwprintf(stderr, L"error: the program carries no sound payload\n");
+            return 1;
+        }
+        decompress = std::min(decompress, watch.seconds());
+    }
+    std::vector<char> block(65536, 'x');
+    stopwatch watch;
+    {
+        std::ofstream out(scratch_file, std::ios::binary | std::ios::trunc);
+        for (std::uint64_t written = 0; written < bytes; written += block.size())
+            out.write(block.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(block.size(), bytes - written)));
+    }
+    double const write = watch.seconds();
+    DeleteFileW(scratch_file);
+    std::wprintf(L"decompression: %.3f s (one pass, best of two)\n", decompress);
+    std::wprintf(L"write of %llu bytes: %.3f s\n", static_cast<unsigned long long>(bytes), write);
+    std::wprintf(L"limit: %.3f s\n", 2 * decompress + write);
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::wstring const command = argc > 1 ? argv[1] : L"";
+    if (command == L"embed" && argc == 4) return embed(argv[2], argv[3]);
+    if (command == L"install" && argc == 3) return install(argv[2]);
+    if (command == L"limit" && argc == 4) return limit(std::wcstoull(argv[2], nullptr, 10), argv[3]);
+    std::fwprintf(stderr,
+                  L"usage: install_bench embed PAYLOAD OUTPUT.exe | install FOLDER | limit BYTES SCRATCH_FILE\n");
+    return 2;
+}

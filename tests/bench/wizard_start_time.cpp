@@ -1,0 +1,108 @@
+// Prints the time from the start of a setup program to its visible wizard,
+// and, for comparison, the time a program that does nothing takes to start
+// and end on this machine (this program itself with --nothing).
+//   wizard_start_time SETUP.exe [ROUNDS]
+// Every started process is ended; a wizard that does not appear within 120 s
+// counts as a failure.
+#include "resources/resource_ids.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+struct frame_search {
+    DWORD process_id;
+    bool found;
+};
+
+// The wizard: a visible dialog of the process with the frame's size grip.
+BOOL CALLBACK find_frame(HWND window, LPARAM search_address) {
+    auto* search = reinterpret_cast<frame_search*>(search_address);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == search->process_id && IsWindowVisible(window) && GetDlgItem(window, IDC_SIZE_GRIP)) {
+        search->found = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+double seconds_since(LARGE_INTEGER start) {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+bool start(std::wstring command, PROCESS_INFORMATION& started) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    return CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &started) != 0;
+}
+
+// Seconds to the visible wizard; negative on failure.
+double time_to_wizard(std::wstring const& setup) {
+    LARGE_INTEGER begin;
+    QueryPerformanceCounter(&begin);
+    PROCESS_INFORMATION started{};
+    if (!start(L"\"" + setup + L"\"", started)) return -1;
+    frame_search search{started.dwProcessId, false};
+    double elapsed = -1;
+    while (seconds_since(begin) < 120) {
+        EnumWindows(find_frame, reinterpret_cast<LPARAM>(&search));
+        if (search.found) {
+            elapsed = seconds_since(begin);
+            break;
+        }
+        if (WaitForSingleObject(started.hProcess, 10) == WAIT_OBJECT_0) break;
+    }
+    TerminateProcess(started.hProcess, 1);
+    WaitForSingleObject(started.hProcess, 10000);
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return elapsed;
+}
+
+// Seconds for this program to start with --nothing and end.
+double time_to_start_and_end() {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    LARGE_INTEGER begin;
+    QueryPerformanceCounter(&begin);
+    PROCESS_INFORMATION started{};
+    if (!start(L"\"" + std::wstring(self) + L"\" --nothing", started)) return -1;
+    WaitForSingleObject(started.hProcess, 120000);
+    double const elapsed = seconds_since(begin);
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return elapsed;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 2 && std::wcscmp(argv[1], L"--nothing") == 0) return 0;
+    if (argc < 2) {
+        std::fwprintf(stderr, L"usage: wizard_start_time SETUP.exe [ROUNDS]\n");
+        return 2;
+    }
+    int const rounds = argc > 2 ? std::max(1, _wtoi(argv[2])) : 3;
+    double best_wizard = 1e9, best_empty = 1e9;
+    for (int i = 0; i < rounds; ++i) {
+        double const wizard = time_to_wizard(argv[1]);
+        if (wizard < 0) {
+            std::fwprintf(stderr, L"error: the wizard did not appear\n");
+            return 1;
+        }
+        best_wizard = std::min(best_wizard, wizard);
+        best_empty = std::min(best_empty, time_to_start_and_end());
+    }
+    std::wprintf(L"start to visible wizard: %.3f s (best of %d)\n", best_wizard, rounds);
+    std::wprintf(L"start and end of a program doing nothing: %.3f s\n", best_empty);
+    return 0;
+}

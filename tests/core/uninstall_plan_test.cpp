@@ -1,0 +1,251 @@
+// The uninstaller's decisions: which records it undoes and in what order,
+// when a shared data file goes, the final message, the lenient reading of a
+// damaged log, and the order that its copy is given on the command line.
+#include "support/log_files.h"
+#include "support/scratch_folder.h"
+#include "uninstaller/self_removal.h"
+#include "uninstaller/uninstall_plan.h"
+#include "uninstaller/uninstall_records.h"
+
+#include <gtest/gtest.h>
+
+using kiv::log_record;
+using kiv::record_type;
+
+namespace {
+
+log_record record(record_type type, std::wstring payload, bool done = true, std::uint8_t detail = kiv::no_detail) {
+    return {type, std::move(payload), {}, done, detail};
+}
+
+}  // namespace
+
+// What a failed comparison shows of a step.
+void PrintTo(undo_step const& step, std::ostream* out) {
+    *out << static_cast<int>(step.kind) << ' ' << ::testing::PrintToString(step.path);
+}
+
+namespace {
+
+constexpr wchar_t own_program[] = L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Uninstall.exe";
+
+}  // namespace
+
+TEST(plan_uninstall, undoes_an_installation_last_record_first_and_folders_deepest_first) {
+    std::vector<log_record> const records = {
+        record(record_type::created_folder, L"D:\\Apps\\Veltrand Works"),
+        record(record_type::created_folder, L"D:\\Apps\\Veltrand Works\\Lumenix 8"),
+        record(record_type::created_folder, L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Lang"),
+        record(record_type::installed_file, L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Lang\\Lumenix.de.dll", true, 0),
+        record(record_type::installed_file, L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Lumenix.exe", true, 1),
+        record(record_type::installed_file, own_program, true, 2),
+        record(record_type::created_folder, L"C:\\Data\\Veltrand Works\\Lumenix 8"),
+        record(record_type::installed_file, L"C:\\Data\\Veltrand Works\\Lumenix 8\\settings.xml", true, 3),
+        record(record_type::installed_file, L"D:\\Samples\\never written.lmx", false, 4),
+        record(record_type::program_link, L"C:\\Start Menu\\Lumenix 8\\Lumenix 8.2c.lnk"),
+        record(record_type::desktop_link, L"", false),
+        record(record_type::directx_update, L"DirectX Update"),
+        record(record_type::uninstall_key, L"", false),
+        record(record_type::class_registration, L""),
+        record(record_type{3}, L"an older kind of change"),
+    };
+    std::vector<undo_step> const expected = {
+        {undo_kind::unknown_record, L"an older kind of change"},
+        {undo_kind::remove_class_keys, L""},
+        {undo_kind::remove_uninstall_key, L""},  // half written: removed all the same
+        {undo_kind::remove_file, L"C:\\Start Menu\\Lumenix 8\\Lumenix 8.2c.lnk"},
+        {undo_kind::remove_data_file, L"C:\\Data\\Veltrand Works\\Lumenix 8\\settings.xml"},
+        {undo_kind::remove_after_exit, own_program},
+        {undo_kind::remove_file, L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Lumenix.exe"},
+        {undo_kind::remove_file, L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Lang\\Lumenix.de.dll"},
+        {undo_kind::remove_folder, L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Lang"},
+        // Folders of one depth keep the reverse order of their records.
+        {undo_kind::remove_folder, L"C:\\Data\\Veltrand Works\\Lumenix 8"},
+        {undo_kind::remove_folder_after_exit, L"D:\\Apps\\Veltrand Works\\Lumenix 8"},
+        {undo_kind::remove_folder_after_exit, L"D:\\Apps\\Veltrand Works"},
+    };
+    EXPECT_EQ(plan_uninstall(records, own_program), expected);
+}
+
+TEST(plan_uninstall, folders_go_after_the_files_of_a_later_installation) {
+    // An update's log: the earlier installation's records first. Its folder
+    // must wait for the files the update put into it.
+    std::vector<log_record> const records = {
+        record(record_type::created_folder, L"D:\\Lumenix"),
+        record(record_type::installed_file, L"D:\\Lumenix\\old.dll", true, 0),
+        record(record_type::created_folder, L"D:\\Lumenix\\Textures\\Stone"),
+        record(record_type::installed_file, L"D:\\Lumenix\\new.dll", true, 0),
+    };
+    std::vector<undo_step> const expected = {
+        {undo_kind::remove_file, L"D:\\Lumenix\\new.dll"},
+        {undo_kind::remove_file, L"D:\\Lumenix\\old.dll"},
+        {undo_kind::remove_folder, L"D:\\Lumenix\\Textures\\Stone"},
+        {undo_kind::remove_folder, L"D:\\Lumenix"},
+    };
+    EXPECT_EQ(plan_uninstall(records, L"E:\\elsewhere\\Uninstall.exe"), expected);
+}
+
+TEST(plan_uninstall, the_running_uninstaller_is_recognised_in_another_letter_case) {
+    std::vector<log_record> const records = {
+        record(record_type::installed_file, L"d:\\apps\\VELTRAND WORKS\\lumenix 8\\uninstall.EXE", true, 2),
+        record(record_type::installed_file, L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Uninstall.exe.bak", true, 2),
+    };
+    auto const steps = plan_uninstall(records, own_program);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].kind, undo_kind::remove_file);
+    EXPECT_EQ(steps[1].kind, undo_kind::remove_after_exit);
+}
+
+TEST(unchanged_since_installation, only_a_file_written_once_before_the_log_goes) {
+    constexpr std::uint64_t second = 10'000'000;
+    constexpr std::uint64_t installed = 1000 * second;  // the log's write time
+    struct row {
+        std::optional<file_times> file;
+        std::optional<std::uint64_t> log_written;
+        bool unchanged;
+        char const* why;
+    } const rows[] = {
+        {file_times{installed - 30 * second, installed - 30 * second}, installed, true, "written once, before the log"},
+        {file_times{installed - 2 * second, installed + 2 * second}, installed, true, "within the slack"},
+        {file_times{installed - 30 * second, installed + 60 * second}, installed, false, "changed after the installation"},
+        {file_times{installed - 900 * second, installed - 30 * second}, installed, false,
+         "written again long after it was made (before an update that left it)"},
+        {std::nullopt, installed, false, "times unknown"},
+        {file_times{installed, installed}, std::nullopt, false, "the log's time unknown"},
+    };
+    for (auto const& r : rows) EXPECT_EQ(unchanged_since_installation(r.file, r.log_written), r.unchanged) << r.why;
+}
+
+TEST(report_text, lists_failures_with_their_reasons_then_what_was_kept) {
+    report_texts const texts{L"'{0}' removed.", L"Not removed:", L"Kept:", L"...and {0} more."};
+    struct row {
+        uninstall_outcome outcome;
+        std::size_t limit;
+        std::wstring text;
+    } const rows[] = {
+        {{}, 10, L"'Lumenix 8.2c' removed."},
+        {{{{L"C:\\L\\a.dll", L"Access denied."}, {L"Line 9 of the log", L""}}, {}},
+         10,
+         L"'Lumenix 8.2c' removed.\n\nNot removed:\nC:\\L\\a.dll (Access denied.)\nLine 9 of the log"},
+        {{{}, {L"C:\\Data\\settings.xml"}}, 10, L"'Lumenix 8.2c' removed.\n\nKept:\nC:\\Data\\settings.xml"},
+        {{{{L"a", L""}, {L"b", L""}, {L"c", L""}}, {L"k1", L"k2"}},
+         2,
+         L"'Lumenix 8.2c' removed.\n\nNot removed:\na\nb\n...and 1 more.\n\nKept:\nk1\nk2"},
+    };
+    for (auto const& r : rows) EXPECT_EQ(report_text(r.outcome, texts, L"Lumenix 8.2c", r.limit), r.text);
+}
+
+namespace {
+
+struct records_fixture {
+    scratch_folder folder;
+    std::wstring path = folder / L"Uninstall.ulog";
+
+    uninstall_records read(std::vector<std::string> const& lines, bool utf16 = true) {
+        std::string const text = crlf_lines(lines);
+        write_bytes(path, utf16 ? utf16_bytes(text) : text);
+        return read_uninstall_records(path);
+    }
+    std::vector<std::string> header() const { return log_header("Lumenix 8.2c", "D:\\Apps", "D:\\Menu"); }
+};
+
+}  // namespace
+
+TEST(read_uninstall_records, reads_past_damaged_lines_and_names_them) {
+    records_fixture f;
+    auto const log = f.read(f.header() + std::vector<std::string>{
+                                             "0000:00ff:1 -- D:\\Apps\\Lumenix 8",
+                                             "0001:01\x01\x02garbage",
+                                             "",
+                                             "0002:0101:1 -- D:\\Apps\\Lumenix 8\\Lumenix.exe",
+                                             "0003:0901:1 -- type 9 is no type",
+                                             "// a comment among the records",
+                                             "0004:05ff:1 -- HKEY_LOCAL_MACHINE\\...",
+                                         });
+    ASSERT_TRUE(log.readable);
+    ASSERT_EQ(log.records.size(), 3u);
+    EXPECT_EQ(log.records[0].payload, L"D:\\Apps\\Lumenix 8");
+    EXPECT_EQ(log.records[1].payload, L"D:\\Apps\\Lumenix 8\\Lumenix.exe");
+    EXPECT_EQ(log.records[2].type, record_type::uninstall_key);
+    // Lines counted from 1 in the file, the empty one included.
+    EXPECT_EQ(log.unreadable_lines, (std::vector<unreadable_line>{{8, L"0001:01??garbage"},
+                                                                  {11, L"0003:0901:1 -- type 9 is no type"}}));
+}
+
+TEST(read_uninstall_records, a_damaged_header_line_is_reported_and_the_records_are_read) {
+    records_fixture f;
+    auto lines = f.header() + std::vector<std::string>{"0000:00ff:1 -- D:\\Apps"};
+    lines[3] = "// Install Path";  // its label cut
+    auto const log = f.read(lines, false);
+    ASSERT_TRUE(log.readable);
+    EXPECT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.unreadable_lines, (std::vector<unreadable_line>{{4, L"// Install Path"}}));
+}
+
+TEST(read_uninstall_records, a_long_unreadable_line_is_cut) {
+    records_fixture f;
+    auto const log = f.read(f.header() + std::vector<std::string>{"0000:0101:1 " + std::string(300, 'x')});
+    ASSERT_EQ(log.unreadable_lines.size(), 1u);
+    EXPECT_EQ(log.unreadable_lines[0].text, L"0000:0101:1 " + std::wstring(248, L'x') + L"...");
+}
+
+TEST(read_uninstall_records, a_file_that_is_no_log_of_this_format_gives_nothing) {
+    records_fixture f;
+    struct row {
+        std::vector<std::string> lines;
+        char const* why;
+    } const rows[] = {
+        {{"// Uninstall Log File v2", "0000:00ff:1 -- D:\\Apps"}, "another version"},
+        {{"0000:00ff:1 -- D:\\Apps", "// Uninstall Log File v1"}, "a record before the first line"},
+        {{}, "an empty file"},
+    };
+    for (auto const& r : rows) {
+        auto const log = f.read(r.lines);
+        EXPECT_FALSE(log.readable) << r.why;
+        EXPECT_TRUE(log.records.empty()) << r.why;
+    }
+    EXPECT_FALSE(read_uninstall_records(f.folder / L"missing.ulog").readable);
+}
+
+TEST(cleanup_order, survives_the_command_line) {
+    struct row {
+        std::wstring text;
+        std::wstring quoted;
+    } const rows[] = {
+        {L"C:\\Program Files\\Lumenix 8\\Uninstall.exe", L"\"C:\\Program Files\\Lumenix 8\\Uninstall.exe\""},
+        {L"C:\\Folder\\", L"\"C:\\Folder\\\\\""},  // a trailing backslash must not escape the quote
+        {L"a\\\"b", L"\"a\\\\\\\"b\""},
+        {L"", L"\"\""},
+    };
+    for (auto const& r : rows) EXPECT_EQ(quoted_argument(r.text), r.quoted);
+
+    cleanup_order const order{1234, 2, L"D:\\Apps\\Lumenix 8\\Uninstall.exe"};
+    EXPECT_EQ(cleanup_arguments(order), L"/cleanup 1234 2 \"D:\\Apps\\Lumenix 8\\Uninstall.exe\"");
+    auto const parsed =
+        parse_cleanup_arguments({L"/cleanup", L"1234", L"2", L"D:\\Apps\\Lumenix 8\\Uninstall.exe"});
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->parent_process, 1234u);
+    EXPECT_EQ(parsed->folder_levels, 2u);
+    EXPECT_EQ(parsed->program, order.program);
+}
+
+TEST(cleanup_order, anything_else_is_no_order) {
+    std::vector<std::vector<std::wstring>> const rows = {
+        {},
+        {L"/cleanup", L"1234", L"2"},
+        {L"/cleanup", L"12x4", L"2", L"D:\\Uninstall.exe"},
+        {L"/cleanup", L"-1", L"2", L"D:\\Uninstall.exe"},
+        {L"/cleanup", L"1234", L"2", L"Uninstall.exe"},  // not a full path
+        {L"/Cleanup", L"1234", L"2", L"D:\\Uninstall.exe"},
+        {L"/cleanup", L"1234", L"2", L"D:\\Uninstall.exe", L"more"},
+        {L"/cleanup", L"99999999999999999999", L"2", L"D:\\Uninstall.exe"},
+    };
+    for (auto const& arguments : rows) EXPECT_FALSE(parse_cleanup_arguments(arguments)) << arguments.size();
+}
+
+TEST(cleanup_folders, the_uninstallers_folder_and_those_above_never_a_root) {
+    EXPECT_EQ(cleanup_folders(L"D:\\A\\B\\Uninstall.exe", 2), (std::vector<std::wstring>{L"D:\\A\\B", L"D:\\A"}));
+    EXPECT_EQ(cleanup_folders(L"D:\\A\\B\\Uninstall.exe", 5), (std::vector<std::wstring>{L"D:\\A\\B", L"D:\\A"}));
+    EXPECT_TRUE(cleanup_folders(L"D:\\A\\B\\Uninstall.exe", 0).empty());
+    EXPECT_TRUE(cleanup_folders(L"D:\\Uninstall.exe", 1).empty());
+}

@@ -1,0 +1,737 @@
+// The whole installation procedure under Wine, on the machine's real folders
+// and registry: a recording page compares every status text and log line, a
+// stand-in main program records its registration run, and failed runs must
+// leave the machine exactly as they found it.
+#include "app/application_id.h"
+#include "app/earlier_installation.h"
+#include "app/product.h"
+#include "app/session.h"
+#include "app/shared_objects.h"
+#include "install/installation.h"
+#include "install/known_folders.h"
+#include "install/payload_format.h"
+#include "install/shell_folder.h"
+#include "install/uninstall_entry_values.h"
+#include "records/key_backup.h"
+#include "records/uninstall_log.h"
+#include "support/log_files.h"
+#include "support/payload_maker.h"
+#include "support/scratch_folder.h"
+#include "support/test_paths.h"
+#include "winsys/language.h"
+#include "winsys/registry_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <objbase.h>
+#include <sddl.h>
+#include <shlobj.h>
+#include <wrl/client.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+
+using namespace kiv;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The page of the installation as the procedure drives it.
+class recording_page final : public installation_page {
+public:
+    void set_status(std::wstring const& text) override { statuses.push_back(text); }
+    void append_log(std::wstring const& text) override { log += text; }
+    void show_progress() override { progress.push_back(-1); }
+    void set_progress(int percent) override { progress.push_back(percent); }
+    void pump_messages() override { ++pumps; }
+    HWND window() const override { return nullptr; }
+
+    std::vector<std::wstring> statuses;
+    std::wstring log;
+    std::vector<int> progress;  // -1: the bar was shown
+    int pumps = 0;
+};
+
+std::wstring const separator = std::wstring(45, L'\u2500') + L"\r\n";
+std::wstring const preparing = L"Preparing Installation...";
+std::wstring copying(std::wstring const& path) { return L"Copying File \"" + path + L"\"..."; }
+
+std::wstring program_files_root() { return known_folder(FOLDERID_ProgramFiles, false) + L"\\Veltrand Works"; }
+std::wstring install_folder() { return program_files_root() + L"\\Lumenix 8"; }
+std::wstring common_root() { return shell_folder(csidl::common_appdata, 0, false) + L"\\Veltrand Works"; }
+std::wstring user_root() { return shell_folder(csidl::appdata, 0, false) + L"\\Veltrand Works"; }
+std::wstring desktop() { return standard_folder(standard_folder_id::desktop); }
+std::wstring start_menu() { return standard_folder(standard_folder_id::start_menu_programs); }
+std::wstring samples_folder() { return desktop() + L"\\Lumenix Examples"; }
+std::wstring link_name() { return product_full_name() + L".lnk"; }
+std::wstring log_path() { return install_folder() + L"\\Uninstall.ulog"; }
+constexpr wchar_t maker_key[] = L"Software\\Veltrand Works";
+constexpr wchar_t product_path_value[] = L"Lumenix 8 Path";
+constexpr wchar_t class_key[] = L"Software\\Classes\\Lumenix.Project";
+
+// The test payload: every kind, every placeholder, ten files; the main
+// program is the stand-in that records its registration run.
+std::vector<test_file> payload_files() {
+    return {
+        {L"C:\\build\\Lumenix.de.dll", L"<InstallPath>\\Lang", 0, "de module"},
+        {L"C:\\build\\Lumenix.exe", L"<InstallPath>", 1, read_bytes(fixture_path(L"registration_probe.exe"))},
+        {L"C:\\build\\Uninstall.exe", L"<InstallPath>", 2, "uninstaller"},
+        {L"C:\\build\\settings.xml", L"<CommonData>\\Veltrand Works\\Lumenix 8", 3, "<settings/>"},
+        {L"C:\\build\\user.xml", L"<UserData>\\Veltrand Works\\Lumenix 8", 3, "<user/>"},
+        {L"C:\\build\\Cube.lmx", L"<SamplePath>", 4, "sample"},
+        {L"C:\\build\\noise.bin", L"<CommonData>\\Veltrand Works\\Textures\\Lumenix", 4, noise(10000)},
+        {L"C:\\build\\DSETUP.dll", L"<Temporary>", 5, "engine"},
+        {L"C:\\build\\Lumenix.fr.dll", L"<InstallPath>\\Lang", 0, "fr module"},
+        {L"C:\\build\\readme.txt", L"<InstallPath>", 0, "read me"},
+    };
+}
+
+// Where file `index` of the payload goes (the temporary one: into the
+// working folder, which changes with every run).
+std::wstring destination(std::size_t index) {
+    std::wstring const names[] = {
+        install_folder() + L"\\Lang\\Lumenix.de.dll",
+        install_folder() + L"\\Lumenix.exe",
+        install_folder() + L"\\Uninstall.exe",
+        common_root() + L"\\Lumenix 8\\settings.xml",
+        user_root() + L"\\Lumenix 8\\user.xml",
+        samples_folder() + L"\\Cube.lmx",
+        common_root() + L"\\Textures\\Lumenix\\noise.bin",
+        L"",
+        install_folder() + L"\\Lang\\Lumenix.fr.dll",
+        install_folder() + L"\\readme.txt",
+    };
+    return names[index];
+}
+
+std::string compressed_payload(std::vector<test_file> const& files, std::vector<payload_entry> entries) {
+    std::string bytes = build_payload_directory(entries);
+    for (auto const& f : files) bytes += f.data;
+    return bzip2_compress(bytes);
+}
+
+std::string const& good_payload() {
+    static std::string const bytes = compressed_payload(payload_files(), test_entries(payload_files()));
+    return bytes;
+}
+
+bool is_read_only(std::wstring const& path) {
+    DWORD const attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+void make_writable(std::wstring const& path) { SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL); }
+
+void remove_tree(std::wstring const& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        for (auto const& entry : fs::recursive_directory_iterator(path, ec)) make_writable(entry.path().wstring());
+    make_writable(path);
+    fs::remove_all(path, ec);
+}
+
+void write_file(std::wstring const& path, std::string_view bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    write_bytes(path, bytes);
+}
+
+// UTF-16LE text of a file without its byte-order mark.
+std::wstring utf16_text(std::string const& bytes) {
+    std::wstring text;
+    std::size_t start = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE' ? 2 : 0;
+    for (std::size_t i = start; i + 1 < bytes.size(); i += 2)
+        text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+    return text;
+}
+
+std::vector<std::wstring> lines_of(std::wstring const& text, std::wstring const& end) {
+    std::vector<std::wstring> lines;
+    std::size_t start = 0;
+    for (std::size_t found; (found = text.find(end, start)) != std::wstring::npos; start = found + end.size())
+        lines.push_back(text.substr(start, found - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::string narrow(std::wstring const& text) {
+    std::string s;
+    for (wchar_t c : text) s += c < 0x80 ? static_cast<char>(c) : '?';
+    return s;
+}
+
+std::optional<std::wstring> product_path_in(registry_root view) {
+    registry_key const key = open_key(view, maker_key);
+    std::wstring path;
+    if (key && read_string(key, product_path_value, path)) return path;
+    return std::nullopt;
+}
+
+// What is left in the temporary folder, with read-only marks.
+std::vector<std::string> temp_names(std::wstring const& temp) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto const& entry : fs::directory_iterator(temp, ec))
+        names.push_back(narrow(entry.path().filename().wstring()) + (is_read_only(entry.path().wstring()) ? " ro" : ""));
+    return names;
+}
+
+// Everything an installation may change, described line by line: files with
+// their attributes and content, folders, the product's Uninstall key with
+// its whole tree, the product path record, the class key, the temporary
+// folder.
+std::vector<std::string> machine_state(std::wstring const& temp) {
+    std::vector<std::string> lines;
+    auto describe = [&](std::wstring const& path) {
+        std::error_code ec;
+        if (fs::is_directory(path, ec)) {
+            lines.push_back(narrow(path) + " <folder>");
+        } else if (fs::exists(path, ec)) {
+            std::string const content = read_bytes(path);
+            lines.push_back(narrow(path) + (is_read_only(path) ? " ro " : " rw ") +
+                            std::to_string(crc32_of(content.data(), content.size())));
+        }
+    };
+    for (auto const& root : {program_files_root(), common_root(), user_root(), samples_folder(), temp}) {
+        if (root != temp) describe(root);
+        std::error_code ec;
+        for (auto const& entry : fs::recursive_directory_iterator(root, ec)) describe(entry.path().wstring());
+    }
+    describe(start_menu() + L"\\" + link_name());
+    describe(desktop() + L"\\" + link_name());
+    if (registry_key const key = open_key(registry_root::local_machine, product_uninstall_key_path())) {
+        std::string const bytes = encode_key_tree(read_key_tree(key));
+        lines.push_back("uninstall key " + std::to_string(crc32_of(bytes.data(), bytes.size())));
+    }
+    if (auto const path = product_path_in(registry_root::local_machine)) lines.push_back("path " + narrow(*path));
+    if (open_key(registry_root::local_machine, class_key)) lines.push_back("class key");
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The Uninstall key of an earlier installation, with a value and a sub-key
+// of someone else's.
+key_tree earlier_uninstall_key() {
+    key_tree tree;
+    std::wstring const old_name = L"Lumenix 8.1";
+    tree.values = {
+        {L"DisplayName", REG_SZ, std::string(reinterpret_cast<char const*>(old_name.c_str()), (old_name.size() + 1) * 2)},
+        {L"NoModify", REG_DWORD, std::string("\1\0\0\0", 4)},
+        {L"Foreign", REG_BINARY, std::string("\0\1\2\3\xFF", 5)},
+        {L"", REG_EXPAND_SZ, std::string("%\0X\0%\0\0\0", 8)},
+    };
+    key_tree deeper;
+    deeper.values = {{L"Level", REG_QWORD, std::string("\1\2\3\4\5\6\7\x08", 8)}};
+    key_tree extra;
+    extra.values = {{L"Note", REG_MULTI_SZ, std::string("a\0\0\0b\0\0\0\0\0", 10)}};
+    extra.subkeys = {{L"Deeper", deeper}, {L"Empty", {}}};
+    tree.subkeys = {{L"Extra", extra}};
+    return tree;
+}
+
+void seed_uninstall_key(key_tree const& tree) {
+    registry_key const key = create_key(registry_root::local_machine, product_uninstall_key_path());
+    replace_key_content(key, tree);
+}
+
+key_tree uninstall_key_content() {
+    registry_key const key = open_key(registry_root::local_machine, product_uninstall_key_path());
+    return key ? read_key_tree(key) : key_tree{};
+}
+
+// A tree as text, for the messages of failed comparisons.
+std::string tree_text(key_tree const& tree, std::string const& indent = "") {
+    std::string text;
+    for (auto const& v : tree.values) {
+        text += indent + narrow(v.name) + " " + std::to_string(v.type) + " [";
+        for (unsigned char c : v.data) text += std::to_string(c) + " ";
+        text += "]\n";
+    }
+    for (auto const& k : tree.subkeys) text += indent + narrow(k.name) + ":\n" + tree_text(k.content, indent + "  ");
+    return text;
+}
+
+// The tree with the values of every key in name order, as Wine's registry
+// lists them whatever order they were written in.
+key_tree by_name(key_tree tree) {
+    std::sort(tree.values.begin(), tree.values.end(), [](auto const& a, auto const& b) { return a.name < b.name; });
+    for (auto& k : tree.subkeys) k.content = by_name(k.content);
+    return tree;
+}
+
+// The content the installation writes into the Uninstall key.
+key_tree expected_uninstall_key() {
+    key_tree tree;
+    for (auto const& value : uninstall_entry_values(destination(2), destination(1), 1)) {
+        if (auto const* text = std::get_if<std::wstring>(&value.data))
+            tree.values.push_back({value.name, REG_SZ,
+                                   std::string(reinterpret_cast<char const*>(text->c_str()), (text->size() + 1) * 2)});
+        else
+            tree.values.push_back({value.name, REG_DWORD,
+                                   std::string(reinterpret_cast<char const*>(&std::get<std::uint32_t>(value.data)), 4)});
+    }
+    return tree;
+}
+
+struct link_properties {
+    std::wstring target, working_folder;
+};
+
+link_properties read_link(std::wstring const& path) {
+    link_properties properties;
+    HRESULT const apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    struct apartment_end {
+        bool initialised;
+        ~apartment_end() {
+            if (initialised) CoUninitialize();
+        }
+    } const end{SUCCEEDED(apartment)};
+    Microsoft::WRL::ComPtr<IShellLinkW> link;
+    Microsoft::WRL::ComPtr<IPersistFile> file;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))) ||
+        FAILED(link.As(&file)) || FAILED(file->Load(path.c_str(), STGM_READ)))
+        return properties;
+    wchar_t text[MAX_PATH] = {};
+    link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
+    properties.target = text;
+    text[0] = 0;
+    link->GetWorkingDirectory(text, MAX_PATH);
+    properties.working_folder = text;
+    return properties;
+}
+
+// The records of a log without its folders, as "type:detail:done payload".
+std::vector<std::wstring> record_lines(std::vector<log_record> const& records) {
+    std::vector<std::wstring> lines;
+    for (auto const& r : records) {
+        if (r.type == record_type::created_folder) continue;
+        lines.push_back(std::to_wstring(static_cast<int>(r.type)) + L":" + std::to_wstring(r.detail) + L":" +
+                        (r.done ? L"1 " : L"0 ") + r.payload);
+    }
+    return lines;
+}
+
+// Unbuffered, so that what a test printed survives a crash of the emulator.
+int const unbuffered_output = setvbuf(stdout, nullptr, _IONBF, 0);
+
+class installation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_language(1);  // English
+        SetEnvironmentVariableW(L"LUMENIX_PROBE_RECORD", probe_record.c_str());
+        SetEnvironmentVariableW(L"LUMENIX_PROBE_MUTEX", (L"Global\\" + setup_mutex_name(application_id())).c_str());
+        SetEnvironmentVariableW(L"LUMENIX_PROBE_EXIT", nullptr);
+        install_session& session = get_session();
+        ASSERT_TRUE(session.uninstall_log.new_records().empty());
+        session.setup_mutex.try_lock();
+        session.install_folder = install_folder();
+        session.shortcut_folder = start_menu();
+        session.start_menu_shortcut = true;
+        session.desktop_shortcut = true;
+        session.installed_state = not_installed;
+        session.installed_version = 0;
+        session.uninstall_log.read(L"");
+        substitute_installation_payload(payload);
+        ASSERT_EQ(machine_state(temp.path()), std::vector<std::string>{}) << "the machine is not clean";
+    }
+
+    void TearDown() override {
+        substitute_installation_payload({});
+        install_session& session = get_session();
+        make_writable(log_path());
+        DeleteFileW(log_path().c_str());
+        for (auto const& r : session.uninstall_log.new_records()) make_writable(r.payload);
+        try {
+            session.uninstall_log.rollback();
+        } catch (std::exception const&) {
+        }
+        ASSERT_TRUE(session.uninstall_log.new_records().empty());
+        session.uninstall_log.read(L"");
+        for (auto const& root : {program_files_root(), common_root(), user_root(), samples_folder()}) remove_tree(root);
+        DeleteFileW((start_menu() + L"\\" + link_name()).c_str());
+        DeleteFileW((desktop() + L"\\" + link_name()).c_str());
+        if (registry_key const uninstall = open_key(registry_root::local_machine, uninstall_key_path))
+            delete_key_tree(uninstall, uninstall_entry_key_name());
+        for (auto view : {registry_root::local_machine, registry_root::local_machine_64})
+            if (registry_key const key = open_key(view, maker_key)) delete_value(key, product_path_value);
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, class_key);
+        DeleteFileW(probe_record.c_str());
+    }
+
+    // The registration runs recorded by the stand-in program, one line each.
+    std::vector<std::wstring> registration_runs() const {
+        return lines_of(utf16_text(read_bytes(probe_record)), L"\n");
+    }
+
+    bool install() { return run_installation(page); }
+
+    scratch_folder temp;
+    scratch_folder records;
+    temp_folder_redirect redirect{temp.path()};
+    std::wstring const probe_record = records / L"registration.txt";
+    std::string payload = good_payload();
+    recording_page page;
+};
+
+TEST_F(installation, a_fresh_installation_puts_everything_in_place) {
+    ASSERT_TRUE(install());
+
+    // The page: every status and every log line.
+    std::vector<std::wstring> expected_statuses = {preparing, preparing};
+    std::wstring expected_log = separator + preparing + L"OK\r\n";
+    auto const files = payload_files();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::wstring const path = i == 7 ? get_session().work_folder + L"\\DSETUP.dll" : destination(i);
+        expected_statuses.push_back(copying(path));
+        expected_log += copying(path) + L"OK\r\n";
+    }
+    expected_statuses.insert(expected_statuses.end(), {L"Shortcuts Creation...", L"Registry Data Writing...",
+                                                       L"Installation Data Writing...", L"Click on 'Next' to continue."});
+    expected_log += L"Shortcuts Creation...OK\r\nRegistry Data Writing...OK\r\nInstallation Data Writing...OK\r\n";
+    EXPECT_EQ(page.statuses, expected_statuses);
+    EXPECT_EQ(lines_of(page.log, L"\r\n"), lines_of(expected_log, L"\r\n"));
+    EXPECT_EQ(page.log, expected_log);
+    ASSERT_GE(page.progress.size(), 3u);
+    EXPECT_EQ(page.progress.front(), -1);
+    EXPECT_EQ(page.progress.back(), 100);
+    EXPECT_TRUE(std::is_sorted(page.progress.begin(), page.progress.end()));
+    EXPECT_EQ(std::count(page.progress.begin(), page.progress.end(), 100), 1);
+    EXPECT_GT(page.pumps, 10);
+
+    // The files, the program and the uninstaller read-only.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i == 7) continue;
+        EXPECT_TRUE(read_bytes(destination(i)) == files[i].data) << narrow(destination(i));
+        EXPECT_EQ(is_read_only(destination(i)), i == 1 || i == 2) << narrow(destination(i));
+    }
+
+    // The links, to the program in its folder.
+    for (auto const& folder : {start_menu(), desktop()}) {
+        link_properties const link = read_link(folder + L"\\" + link_name());
+        EXPECT_EQ(link.target, destination(1));
+        EXPECT_EQ(link.working_folder, install_folder());
+    }
+
+    // The Uninstall key in the 32-bit view only, the product path likewise.
+    EXPECT_EQ(tree_text(by_name(uninstall_key_content())), tree_text(by_name(expected_uninstall_key())));
+    EXPECT_FALSE(open_key(registry_root::local_machine_64, product_uninstall_key_path()));
+    EXPECT_EQ(product_path_in(registry_root::local_machine), destination(1));
+    EXPECT_EQ(product_path_in(registry_root::local_machine_64), std::nullopt);
+
+    // One registration run: the exact command line in the program's folder,
+    // with the setup mutex free for it, taken back after. (Wine shows the
+    // program its priority class as normal whatever it was created with.)
+    EXPECT_EQ(registration_runs(), std::vector<std::wstring>{L"\"" + destination(1) + L"\" /Register /Background|" +
+                                                             install_folder() + L"|free"});
+    EXPECT_TRUE(open_key(registry_root::local_machine, class_key));
+    EXPECT_TRUE(get_session().setup_mutex.owned());
+
+    // The records, and the log file that holds them.
+    std::vector<std::wstring> expected_records;
+    for (std::size_t i : {0, 1, 2, 3, 4, 5, 6, 8, 9})
+        expected_records.push_back(L"1:" + std::to_wstring(files[i].kind) + L":1 " + destination(i));
+    expected_records.push_back(L"2:255:1 " + start_menu() + L"\\" + link_name());
+    expected_records.push_back(L"4:255:1 " + desktop() + L"\\" + link_name());
+    expected_records.push_back(L"5:255:1 ");
+    expected_records.push_back(L"6:255:1 ");
+    auto const& written = get_session().uninstall_log.new_records();
+    EXPECT_EQ(record_lines(written), expected_records);
+    EXPECT_EQ(written.front().type, record_type::created_folder);
+    EXPECT_EQ(written.front().payload, program_files_root());
+    uninstall_log read_back;
+    read_back.read(log_path());
+    ASSERT_EQ(read_back.old_records().size(), written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        EXPECT_EQ(read_back.old_records()[i].type, written[i].type);
+        EXPECT_EQ(read_back.old_records()[i].detail, written[i].detail);
+        EXPECT_EQ(read_back.old_records()[i].done, written[i].done);
+        if (written[i].type != record_type::uninstall_key && written[i].type != record_type::class_registration) {
+            EXPECT_EQ(read_back.old_records()[i].payload, written[i].payload);
+        }
+    }
+    EXPECT_EQ(read_back.install_folder(), install_folder());
+    EXPECT_EQ(read_back.shortcut_folder(), start_menu());
+    EXPECT_EQ(lines_of(utf16_text(read_bytes(log_path())), L"\r\n")[2], L"// Install " + product_full_name());
+    EXPECT_TRUE(is_read_only(log_path()));
+
+    // Nothing left in the temporary folder: no working folder, no backup.
+    EXPECT_EQ(temp_names(temp.path()), std::vector<std::string>{});
+}
+
+TEST_F(installation, the_resource_payload_installs_even_when_its_program_cannot_run) {
+    // The fixture payload of the program's own resource: its "program" is a
+    // text file, so the registration run cannot start.
+    substitute_installation_payload({});
+    ASSERT_TRUE(install());
+    EXPECT_TRUE(page.log.ends_with(L"Registry Data Writing...Failed\r\nInstallation Data Writing...OK\r\n"))
+        << narrow(page.log);
+    EXPECT_EQ(page.statuses.back(), L"Click on 'Next' to continue.");
+    EXPECT_TRUE(read_bytes(install_folder() + L"\\Lumenix.exe") == read_bytes(fixture_path(L"payload\\files\\Lumenix.exe")));
+    auto const& records = get_session().uninstall_log.new_records();
+    EXPECT_EQ(records.back().type, record_type::class_registration);
+    EXPECT_FALSE(records.back().done);
+    EXPECT_TRUE(get_session().setup_mutex.owned());
+    EXPECT_EQ(temp_names(temp.path()), std::vector<std::string>{});
+}
+
+TEST_F(installation, a_registration_run_ending_with_0_fails_the_registry_line_only) {
+    SetEnvironmentVariableW(L"LUMENIX_PROBE_EXIT", L"0");
+    ASSERT_TRUE(install());
+    EXPECT_TRUE(page.log.ends_with(L"Registry Data Writing...Failed\r\nInstallation Data Writing...OK\r\n"));
+    EXPECT_EQ(page.statuses.back(), L"Click on 'Next' to continue.");
+    EXPECT_EQ(registration_runs().size(), 1u);
+    auto const lines = record_lines(get_session().uninstall_log.new_records());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], L"5:255:1 ");  // the entry was written
+    EXPECT_EQ(lines.back(), L"6:255:0 ");
+    EXPECT_EQ(tree_text(by_name(uninstall_key_content())), tree_text(by_name(expected_uninstall_key())));
+}
+
+TEST_F(installation, a_crc_mismatch_on_the_tenth_file_leaves_the_machine_as_it_was) {
+    // An earlier program in place, read-only, and an earlier Uninstall key.
+    write_file(install_folder() + L"\\Lumenix.exe", "old program");
+    SetFileAttributesW((install_folder() + L"\\Lumenix.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+    write_file(install_folder() + L"\\readme.txt", "old read me");
+    write_file(common_root() + L"\\Lumenix 8\\settings.xml", "user's settings");
+    seed_uninstall_key(earlier_uninstall_key());
+    auto const before = machine_state(temp.path());
+
+    auto entries = test_entries(payload_files());
+    entries[9].crc32 ^= 1;
+    payload = compressed_payload(payload_files(), entries);
+    substitute_installation_payload(payload);
+    EXPECT_FALSE(install());
+
+    std::wstring expected_log = separator + preparing + L"OK\r\n";
+    for (std::size_t i = 0; i < 9; ++i) {
+        if (i == 3) continue;  // the user's settings stay, without a line
+        std::wstring const path = i == 7 ? get_session().work_folder + L"\\DSETUP.dll" : destination(i);
+        expected_log += copying(path) + L"OK\r\n";
+    }
+    expected_log += copying(destination(9)) + L"Failed\r\n";
+    EXPECT_EQ(lines_of(page.log, L"\r\n"), lines_of(expected_log, L"\r\n"));
+    EXPECT_EQ(page.statuses.back(), L"Installation failed (Error Code 3).");
+    EXPECT_EQ(machine_state(temp.path()), before);
+    EXPECT_EQ(read_bytes(install_folder() + L"\\Lumenix.exe"), "old program");
+    EXPECT_EQ(tree_text(by_name(uninstall_key_content())), tree_text(by_name(earlier_uninstall_key())));
+    EXPECT_TRUE(get_session().uninstall_log.new_records().empty());
+    EXPECT_TRUE(registration_runs().empty());
+}
+
+TEST_F(installation, a_damaged_payload_writes_nothing) {
+    payload[payload.size() / 2] = static_cast<char>(payload[payload.size() / 2] ^ 0x55);
+    substitute_installation_payload(payload);
+    EXPECT_FALSE(install());
+    EXPECT_EQ(page.log, separator + preparing + L"Failed\r\n");
+    EXPECT_EQ(page.statuses,
+              (std::vector<std::wstring>{preparing, preparing, L"Installation failed (Error Code 4)."}));
+    EXPECT_EQ(machine_state(temp.path()), std::vector<std::string>{});
+}
+
+// Makes the maker's key read-only for everyone, so that the product path
+// cannot be recorded; false when the registry does not enforce it.
+bool deny_product_path_record() {
+    registry_key const key = create_key(registry_root::local_machine, maker_key);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;KR;;;WD)", SDDL_REVISION_1, &descriptor,
+                                                              nullptr))
+        return false;
+    LSTATUS const status = RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, descriptor);
+    LocalFree(descriptor);
+    if (status != ERROR_SUCCESS) return false;
+    try {
+        write_string(create_key(registry_root::local_machine, maker_key), L"probe", L"x");
+        return false;
+    } catch (std::system_error const&) {
+        return true;
+    }
+}
+
+void allow_product_path_record() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, maker_key, 0, WRITE_DAC, &key) != ERROR_SUCCESS) return;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;KA;;;WD)", SDDL_REVISION_1, &descriptor, nullptr)) {
+        RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor);
+        LocalFree(descriptor);
+    }
+    RegCloseKey(key);
+}
+
+TEST_F(installation, a_product_path_that_cannot_be_recorded_undoes_everything) {
+    for (bool earlier : {true, false}) {
+        // (No SCOPED_TRACE: its per-thread stack hangs the emulated Wine here.)
+        char const* const run = earlier ? "over an earlier installation" : "first installation";
+        if (earlier) {
+            write_file(install_folder() + L"\\Lumenix.exe", "old program");
+            SetFileAttributesW((install_folder() + L"\\Lumenix.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+            write_file(install_folder() + L"\\Uninstall.exe", "old uninstaller");
+            seed_uninstall_key(earlier_uninstall_key());
+        }
+        auto const before = machine_state(temp.path());
+        if (!deny_product_path_record()) {
+            allow_product_path_record();
+            GTEST_SKIP() << "the registry does not enforce the key's access rights";
+        }
+        page = recording_page();
+        EXPECT_FALSE(install()) << run;
+        allow_product_path_record();
+        EXPECT_TRUE(page.log.ends_with(L"Shortcuts Creation...OK\r\nRegistry Data Writing...Failed\r\n"))
+            << run << narrow(page.log);
+        EXPECT_EQ(page.statuses.back(), L"Installation failed (Error Code -1).") << run;
+        EXPECT_EQ(machine_state(temp.path()), before) << run;
+        EXPECT_EQ(tree_text(by_name(uninstall_key_content())),
+                  tree_text(by_name(earlier ? earlier_uninstall_key() : key_tree{})))
+            << run;
+        EXPECT_EQ(bool(open_key(registry_root::local_machine, product_uninstall_key_path())), earlier) << run;
+        EXPECT_TRUE(get_session().uninstall_log.new_records().empty()) << run;
+        EXPECT_TRUE(registration_runs().empty()) << run;
+        TearDown();
+    }
+}
+
+TEST_F(installation, a_data_file_already_there_is_left_and_recorded) {
+    write_file(destination(3), "user's settings");
+    ASSERT_TRUE(install());
+    EXPECT_EQ(read_bytes(destination(3)), "user's settings");
+    EXPECT_EQ(page.log.find(copying(destination(3))), std::wstring::npos);
+    EXPECT_NE(page.log.find(copying(destination(4)) + L"OK\r\n"), std::wstring::npos);
+    auto const lines = record_lines(get_session().uninstall_log.new_records());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), L"1:3:1 " + destination(3)), 1);
+    EXPECT_EQ(temp_names(temp.path()), std::vector<std::string>{});  // its backup copy is gone too
+}
+
+// An earlier installation of `identity` as its uninstall log describes it:
+// the program, the uninstaller, a data file, a file that only it had, a
+// DirectX update and a desktop link.
+void seed_earlier_installation(std::string const& identity, std::wstring const& old_link) {
+    write_file(destination(1), "old program");
+    SetFileAttributesW(destination(1).c_str(), FILE_ATTRIBUTE_READONLY);
+    write_file(destination(2), "old uninstaller");
+    write_file(destination(3), "user's settings");
+    write_file(destination(4), "user's own");
+    write_file(install_folder() + L"\\old.dll", "old library");
+    write_file(old_link, "old link");
+    write_file(log_path(), utf16_bytes(crlf_lines(
+                               log_header(identity, narrow(install_folder()), narrow(start_menu())) +
+                               std::vector<std::string>{
+                                   "0000:0101:1 -- " + narrow(destination(1)),
+                                   "0001:0102:1 -- " + narrow(destination(2)),
+                                   "0002:0103:1 -- " + narrow(destination(3)),
+                                   "0003:0100:1 -- " + narrow(install_folder()) + "\\old.dll",
+                                   "0004:04ff:1 -- " + narrow(old_link),
+                                   "0005:07ff:1 -- DirectX Update",
+                               })));
+    seed_uninstall_key(earlier_uninstall_key());
+}
+
+TEST_F(installation, a_reinstallation_keeps_the_users_data_and_replaces_the_program) {
+    std::wstring const old_link = desktop() + L"\\" + link_name();
+    seed_earlier_installation("Lumenix 8.2c", old_link);
+    install_session& session = get_session();
+    session.installed_state = same_installed;
+    session.uninstall_log.read(log_path());
+    ASSERT_EQ(session.uninstall_log.old_records().size(), 6u);
+    ASSERT_TRUE(install());
+
+    std::wstring expected_log = separator + preparing + L"OK\r\n";
+    for (std::size_t i : {0, 1, 2, 5, 6, 7, 8, 9}) {
+        std::wstring const path = i == 7 ? session.work_folder + L"\\DSETUP.dll" : destination(i);
+        expected_log += copying(path) + L"OK\r\n";
+    }
+    expected_log += L"Shortcuts Creation...OK\r\nRegistry Data Writing...OK\r\nInstallation Data Writing...OK\r\n";
+    EXPECT_EQ(lines_of(page.log, L"\r\n"), lines_of(expected_log, L"\r\n"));
+    EXPECT_EQ(read_bytes(destination(3)), "user's settings");
+    EXPECT_EQ(read_bytes(destination(4)), "user's own");
+    EXPECT_TRUE(read_bytes(destination(1)) == payload_files()[1].data);
+    EXPECT_TRUE(is_read_only(destination(1)));
+    EXPECT_EQ(read_link(old_link).target, destination(1));
+    EXPECT_EQ(registration_runs(), std::vector<std::wstring>{L"\"" + destination(1) + L"\" /Register /Background|" +
+                                                             install_folder() + L"|free"});
+    // The earlier key's foreign value and sub-key stay beside the new values.
+    key_tree const key = uninstall_key_content();
+    EXPECT_TRUE(by_name(key).subkeys == by_name(earlier_uninstall_key()).subkeys);
+    EXPECT_NE(std::find_if(key.values.begin(), key.values.end(), [](auto const& v) { return v.name == L"Foreign"; }),
+              key.values.end());
+
+    // The new records: no settings.xml (the earlier one holds it), user.xml
+    // recorded; the merged file keeps what only the earlier one knew.
+    auto const lines = record_lines(session.uninstall_log.new_records());
+    std::vector<std::wstring> const expected_front = {
+        L"1:3:1 " + destination(3),
+        L"1:0:1 " + install_folder() + L"\\old.dll",
+        L"7:255:1 DirectX Update",
+    };
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::wstring>(lines.begin(), lines.begin() + 3), expected_front);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), L"1:3:1 " + destination(4)), 1);
+    EXPECT_EQ(lines_of(utf16_text(read_bytes(log_path())), L"\r\n")[2],
+              L"// Install Lumenix 8.2c -- Update (Lumenix 8.2c)");
+    EXPECT_EQ(temp_names(temp.path()), std::vector<std::string>{});
+}
+
+TEST_F(installation, an_update_leaves_the_samples_out_and_names_the_earlier_version) {
+    std::wstring const old_link = desktop() + L"\\Lumenix 8.1.lnk";
+    seed_earlier_installation("Lumenix 8.1", old_link);
+    install_session& session = get_session();
+    session.installed_state = older_installed;
+    session.installed_version = pack_version(8, 1, 0, 0);
+    session.uninstall_log.read(log_path());
+    ASSERT_TRUE(install());
+
+    EXPECT_EQ(page.log.find(copying(destination(5))), std::wstring::npos);
+    EXPECT_EQ(page.log.find(copying(destination(6))), std::wstring::npos);
+    EXPECT_FALSE(exists(destination(5)));
+    EXPECT_FALSE(exists(destination(6)));
+    EXPECT_FALSE(exists(old_link));  // the earlier version's link is gone
+    EXPECT_EQ(read_link(desktop() + L"\\" + link_name()).target, destination(1));
+    EXPECT_EQ(registration_runs(),
+              std::vector<std::wstring>{L"\"" + destination(1) + L"\" /Register /Background /update=0008000100000000|" +
+                                        install_folder() + L"|free"});
+    auto const lines = record_lines(session.uninstall_log.new_records());
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto const& l) { return l.starts_with(L"1:4:"); }), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), L"4:255:1 " + old_link), 0);
+    EXPECT_EQ(lines_of(utf16_text(read_bytes(log_path())), L"\r\n")[2],
+              L"// Install Lumenix 8.2c -- Update (Lumenix 8.1)");
+    EXPECT_EQ(temp_names(temp.path()), std::vector<std::string>{});
+}
+
+TEST_F(installation, a_rollback_puts_the_kept_uninstall_key_back_exactly) {
+    seed_uninstall_key(earlier_uninstall_key());
+    uninstall_log& log = get_session().uninstall_log;
+    {
+        registry_key const key = open_key(registry_root::local_machine, product_uninstall_key_path());
+        log.add_uninstall_key([&key] { return read_key_tree(key); });
+        // What an installation does to it, and more.
+        write_string(key, L"DisplayName", L"Lumenix 8.2c");
+        write_dword(key, L"Added", 7);
+        delete_value(key, L"Foreign");
+        delete_key_tree(key, L"Extra");
+        create_subkey(key, L"New");
+    }
+    log.complete_last(true, L"");
+    std::wstring const backup = log.new_records().back().backup;
+    ASSERT_FALSE(backup.empty());
+    EXPECT_FALSE(read_key_backup(backup) == uninstall_key_content());
+    log.rollback();
+    EXPECT_EQ(tree_text(by_name(uninstall_key_content())), tree_text(by_name(earlier_uninstall_key())));
+    EXPECT_EQ(temp_names(temp.path()), std::vector<std::string>{});  // the backup was put back
+}
+
+TEST_F(installation, a_damaged_key_backup_changes_nothing) {
+    seed_uninstall_key(earlier_uninstall_key());
+    std::wstring const backup = records / L"key.tmp";
+    ASSERT_TRUE(write_key_backup(backup, key_tree{}));
+    std::string bytes = read_bytes(backup);
+    write_bytes(backup, bytes.substr(0, bytes.size() - 1));
+    EXPECT_FALSE(restore_uninstall_key(backup));
+    EXPECT_FALSE(restore_uninstall_key(records / L"missing.tmp"));
+    EXPECT_EQ(tree_text(by_name(uninstall_key_content())), tree_text(by_name(earlier_uninstall_key())));
+    // No backup: the key was the installation's own, and goes with its tree.
+    EXPECT_TRUE(restore_uninstall_key(L""));
+    EXPECT_FALSE(open_key(registry_root::local_machine, product_uninstall_key_path()));
+}
+
+}  // namespace

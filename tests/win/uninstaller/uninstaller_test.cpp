@@ -1,0 +1,363 @@
+// Uninstall.exe against an installation made by hand: files, folders,
+// shortcuts, the uninstall log written by the installer's own writer, the
+// Uninstall key, the registered program path and the class key of the
+// product's registration. The uninstaller runs as a child process whose
+// message boxes are answered as a user would.
+#include "app/application_id.h"
+#include "app/languages.h"
+#include "app/product.h"
+#include "app/shared_objects.h"
+#include "app/text_ids.h"
+#include "app/texts.h"
+#include "install/uninstall_entry_values.h"
+#include "records/uninstall_log.h"
+#include "support/process_windows.h"
+#include "support/scratch_folder.h"
+#include "support/test_paths.h"
+#include "winsys/kernel_handle.h"
+#include "winsys/named_objects.h"
+#include "winsys/product_path.h"
+#include "winsys/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <functional>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace {
+
+using kiv::registry_root;
+
+constexpr ULONGLONG run_time_limit_ms = 120000;
+constexpr ULONGLONG cleanup_time_limit_ms = 90000;
+constexpr wchar_t class_key[] = L"Lumenix.Document.8";
+constexpr wchar_t unrelated_class_key[] = L"Lumenix.Unrelated";
+constexpr wchar_t unrelated_program_key[] = L"Unrelated Program";
+
+HMODULE uninstaller_module() {
+    static HMODULE const module = LoadLibraryExW(built_program_path(L"Uninstall.exe").c_str(), nullptr,
+                                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    return module;
+}
+
+// A text of the uninstaller in the installer language `index`.
+std::wstring text_in(unsigned id, int index) { return load_text(id, index, uninstaller_module()); }
+
+struct shown_box {
+    std::wstring caption;
+    std::wstring text;
+};
+
+struct run_result {
+    std::vector<shown_box> boxes;
+    long exit_code = -1;
+};
+
+// Runs `program`, answering each message box with the button `answer`
+// chooses (from the boxes shown so far, the new one last).
+run_result run_answering(std::wstring const& program, std::function<int(std::vector<shown_box> const&)> const& answer) {
+    run_result result;
+    std::wstring command = L"\"" + program + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+        ADD_FAILURE() << "cannot start the uninstaller: " << GetLastError();
+        return result;
+    }
+    CloseHandle(started.hThread);
+    kiv::kernel_handle process(started.hProcess);
+    ULONGLONG const deadline = GetTickCount64() + run_time_limit_ms;
+    while (WaitForSingleObject(process.get(), 100) == WAIT_TIMEOUT) {
+        if (GetTickCount64() > deadline) {
+            TerminateProcess(process.get(), 1);
+            ADD_FAILURE() << "the uninstaller did not end in time";
+            return result;
+        }
+        HWND const box = find_process_dialog(started.dwProcessId);
+        if (!box || !GetDlgItem(box, 0xFFFF)) continue;
+        result.boxes.push_back({window_text(box), message_box_text(box)});
+        press_button(box, answer(result.boxes));
+        for (ULONGLONG until = GetTickCount64() + 30000; IsWindow(box) && GetTickCount64() < until;) Sleep(50);
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.get(), &code);
+    result.exit_code = static_cast<long>(code);
+    return result;
+}
+
+bool wait_until_gone(std::wstring const& path) {
+    for (ULONGLONG until = GetTickCount64() + cleanup_time_limit_ms; GetTickCount64() < until; Sleep(250))
+        if (!exists(path)) return true;
+    return false;
+}
+
+// Waits until no process of the product runs any more (the uninstaller's
+// copy ends by itself once it has done its work).
+bool wait_for_no_product_process() {
+    kiv::instance_counter probe(instance_semaphore_name(L"" LUMENIX_APPLICATION_ID));
+    for (ULONGLONG until = GetTickCount64() + cleanup_time_limit_ms; GetTickCount64() < until; Sleep(250))
+        if (probe.count() == 1) return true;
+    return false;
+}
+
+// The names that Windows deletes at the next restart (MoveFileExW with
+// MOVEFILE_DELAY_UNTIL_REBOOT), in pairs of source and empty target.
+std::vector<std::wstring> removals_at_restart() {
+    wchar_t const key[] = L"System\\CurrentControlSet\\Control\\Session Manager";
+    DWORD size = 0;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, nullptr,
+                     &size) != ERROR_SUCCESS)
+        return {};
+    std::wstring units(size / sizeof(wchar_t), L'\0');
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr,
+                     units.data(), &size) != ERROR_SUCCESS)
+        return {};
+    units.resize(size / sizeof(wchar_t));
+    // Empty targets (deletions) are empty strings: every string up to the
+    // end of the data counts.
+    std::vector<std::wstring> names;
+    for (std::size_t at = 0; at < units.size();) {
+        std::size_t const end = std::min(units.find(L'\0', at), units.size());
+        names.push_back(units.substr(at, end - at));
+        at = end + 1;
+    }
+    return names;
+}
+
+bool key_exists(registry_root root, std::wstring const& path) {
+    return static_cast<bool>(kiv::open_key(root, path));
+}
+
+std::wstring uninstall_key() { return std::wstring(uninstall_key_path) + L"\\" + uninstall_entry_key_name(); }
+
+void delete_key(registry_root root, std::wstring const& parent, std::wstring const& name) {
+    if (auto const key = kiv::open_key(root, parent)) kiv::delete_tree(key, name);
+}
+
+// An installation as the installer leaves it, in a scratch folder.
+struct installed_product : ::testing::Test {
+    scratch_folder root;
+    std::wstring install = root / L"Veltrand Works\\Lumenix 8";
+    std::wstring uninstaller = install + L"\\Uninstall.exe";
+    std::wstring log_path = install + L"\\Uninstall.ulog";
+    std::wstring main_program = install + L"\\Lumenix.exe";
+    std::wstring language_module = install + L"\\Lang\\Lumenix.de.dll";
+    std::wstring data = root / L"Data\\Veltrand Works\\Lumenix 8";
+    std::wstring settings = data + L"\\settings.xml";
+    std::wstring user_settings = data + L"\\user.xml";
+    std::wstring unrelated_file = root / L"Data\\Veltrand Works\\other program.txt";
+    std::wstring menu = root / L"Menu\\Lumenix 8";
+    std::wstring menu_link = menu + L"\\Lumenix 8.2c.lnk";
+    std::wstring desktop_link = root / L"Desktop\\Lumenix 8.2c.lnk";
+
+    void SetUp() override {
+        std::filesystem::create_directories(kiv::native_path(root / L"Desktop"));
+        kiv::uninstall_log log;
+        add_file(log, main_program, 1);
+        add_file(log, language_module, 0);
+        // Recorded first: the record sets aside a file already there.
+        log.add_file(uninstaller, 2, false);
+        ASSERT_TRUE(CopyFileW(built_program_path(L"Uninstall.exe").c_str(), uninstaller.c_str(), FALSE));
+        log.complete_last(true, L"");
+        add_file(log, settings, 3);
+        add_file(log, user_settings, 3);
+        log.add_shortcut(false, menu);
+        write_bytes(menu_link, "link");
+        log.complete_last(true, menu_link);
+        log.add_shortcut(true, root / L"Desktop");
+        write_bytes(desktop_link, "link");
+        log.complete_last(true, desktop_link);
+        log.add_directx_update();
+        log.complete_last(true, L"");
+        log.add_uninstall_key();
+        auto const key = kiv::create_key(registry_root::local_machine, uninstall_key());
+        kiv::write_string(key, L"UninstallString", uninstaller);
+        kiv::write_dword(key, L"KivLanguage", english_index);
+        log.complete_last(true, L"");
+        kiv::record_product_path(main_program);
+        log.add_class_registration();
+        kiv::write_string(kiv::create_key(registry_root::local_machine, std::wstring(L"Software\\Classes\\") + class_key),
+                          L"", L"Lumenix document");
+        log.complete_last(true, L"");
+        ASSERT_TRUE(log.write(log_path, install, menu));
+
+        // What is not the product's.
+        write_bytes(unrelated_file, "not the product's");
+        kiv::create_key(registry_root::local_machine, std::wstring(uninstall_key_path) + L"\\" + unrelated_program_key);
+        kiv::create_key(registry_root::local_machine, std::wstring(L"Software\\Classes\\") + unrelated_class_key);
+    }
+
+    void TearDown() override {
+        delete_key(registry_root::local_machine, uninstall_key_path, uninstall_entry_key_name());
+        delete_key(registry_root::local_machine, uninstall_key_path, unrelated_program_key);
+        delete_key(registry_root::local_machine, L"Software\\Classes", class_key);
+        delete_key(registry_root::local_machine, L"Software\\Classes", unrelated_class_key);
+        kiv::forget_product_path();
+        // What a failed test left: the uninstaller may still be waiting.
+        SetFileAttributesW(log_path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+
+    void add_file(kiv::uninstall_log& log, std::wstring const& path, std::uint8_t kind) {
+        log.add_file(path, kind, false);
+        write_bytes(path, "content of " + std::to_string(kind));
+        log.complete_last(true, L"");
+    }
+
+    void set_language(int index) {
+        kiv::write_dword(kiv::open_key(registry_root::local_machine, uninstall_key()), L"KivLanguage",
+                         static_cast<std::uint32_t>(index));
+    }
+
+    // A shared data file changed by its user an hour after the installation.
+    void change_later(std::wstring const& path) {
+        HANDLE const file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        ULARGE_INTEGER later{{now.dwLowDateTime, now.dwHighDateTime}};
+        later.QuadPart += 3600ull * 10'000'000;
+        FILETIME const written{later.LowPart, later.HighPart};
+        EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
+        CloseHandle(file);
+    }
+
+    // Everything of the installation is still there.
+    void expect_installed() {
+        for (auto const& path : {uninstaller, log_path, main_program, language_module, settings, user_settings, menu_link,
+                                 desktop_link})
+            EXPECT_TRUE(exists(path)) << kiv::native_path(path);
+        EXPECT_TRUE(key_exists(registry_root::local_machine, uninstall_key()));
+        EXPECT_EQ(kiv::find_registered_product_path(product_code), main_program);
+        EXPECT_TRUE(key_exists(registry_root::local_machine, std::wstring(L"Software\\Classes\\") + class_key));
+    }
+
+    void expect_unrelated_kept() {
+        EXPECT_TRUE(exists(unrelated_file));
+        EXPECT_TRUE(key_exists(registry_root::local_machine,
+                               std::wstring(uninstall_key_path) + L"\\" + unrelated_program_key));
+        EXPECT_TRUE(key_exists(registry_root::local_machine, std::wstring(L"Software\\Classes\\") + unrelated_class_key));
+    }
+};
+
+int yes_then_ok(std::vector<shown_box> const& boxes) { return boxes.size() == 1 ? IDYES : IDOK; }
+
+}  // namespace
+
+TEST_F(installed_product, removes_the_installation_in_its_language_and_keeps_what_the_user_changed) {
+    set_language(2);  // German
+    change_later(user_settings);
+    run_result const run = run_answering(uninstaller, yes_then_ok);
+    ASSERT_EQ(run.boxes.size(), 2u);
+    std::wstring const title = text_in(text_uninstaller, 2) + L" \u2013 " + product_full_name();
+    EXPECT_EQ(run.boxes[0].caption, title);
+    EXPECT_EQ(run.boxes[0].text, format_text(text_in(text_confirm_uninstall, 2), product_full_name()));
+    EXPECT_NE(run.boxes[0].text.find(L"entfernen"), std::wstring::npos) << "in German";
+    EXPECT_EQ(run.boxes[1].text, format_text(text_in(text_uninstall_complete, 2), product_full_name()) + L"\n\n" +
+                                     text_in(text_kept, 2) + L"\n" + user_settings + L"\n" + data + L"\n" +
+                                     (root / L"Data\\Veltrand Works") + L"\n" + (root / L"Data"));
+    EXPECT_EQ(run.exit_code, 0);
+
+    // The copy left in the temporary folder removes the uninstaller, its log
+    // and the folders that held them once the uninstaller has ended.
+    EXPECT_TRUE(wait_until_gone(uninstaller));
+    EXPECT_TRUE(wait_until_gone(root / L"Veltrand Works"));
+    EXPECT_FALSE(exists(log_path));
+    EXPECT_TRUE(wait_for_no_product_process());
+    // The copy, a running program in its turn, goes at the next restart with
+    // its folder.
+    auto const pending = removals_at_restart();
+    auto const copies = std::count_if(pending.begin(), pending.end(), [](std::wstring const& name) {
+        return name.find(L"\\veltrand_uninstall_") != std::wstring::npos;
+    });
+    EXPECT_EQ(copies, 2) << "the copy and its folder";
+    for (auto const& path : {main_program, language_module, settings, menu_link, menu, root / L"Menu", desktop_link})
+        EXPECT_FALSE(exists(path)) << kiv::native_path(path);
+    EXPECT_TRUE(exists(root / L"Desktop")) << "it was there before";
+    EXPECT_TRUE(exists(user_settings)) << "changed after the installation";
+    EXPECT_FALSE(key_exists(registry_root::local_machine, uninstall_key()));
+    EXPECT_TRUE(kiv::find_registered_product_path(product_code).empty());
+    EXPECT_FALSE(key_exists(registry_root::local_machine, L"Software\\" LUMENIX_MAKER_NAME)) << "left empty";
+    EXPECT_FALSE(key_exists(registry_root::local_machine, std::wstring(L"Software\\Classes\\") + class_key));
+    expect_unrelated_kept();
+}
+
+TEST_F(installed_product, changes_nothing_when_the_user_says_no) {
+    run_result const run = run_answering(uninstaller, [](auto const&) { return IDNO; });
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0].text, format_text(text_in(text_confirm_uninstall, english_index), product_full_name()));
+    EXPECT_EQ(run.exit_code, 1);
+    Sleep(2000);  // no copy was started to remove anything
+    expect_installed();
+    expect_unrelated_kept();
+}
+
+TEST_F(installed_product, refuses_while_the_product_runs) {
+    // This test program holds a unit of the product's instance count, as a
+    // running Lumenix.exe does.
+    kiv::instance_counter running_product(instance_semaphore_name(L"" LUMENIX_APPLICATION_ID));
+    ASSERT_EQ(running_product.count(), 1u);
+    run_result const run = run_answering(uninstaller, [](std::vector<shown_box> const& boxes) {
+        if (boxes.size() == 1) return IDYES;
+        return boxes.size() == 2 ? IDRETRY : IDCANCEL;  // still running at the retry
+    });
+    ASSERT_EQ(run.boxes.size(), 3u);
+    std::wstring const refusal = format_text(text_in(text_close_product, english_index), product_name);
+    EXPECT_EQ(run.boxes[1].text, refusal);
+    EXPECT_EQ(run.boxes[2].text, refusal);
+    EXPECT_EQ(run.exit_code, 1);
+    expect_installed();
+}
+
+// With no temporary folder to copy itself into, the uninstaller leaves itself
+// and its log to the next restart.
+TEST_F(installed_product, a_log_damaged_in_the_middle_removes_what_it_can_read_and_reports_the_rest) {
+    // The record of the language module cut in the middle of its line.
+    std::string log = read_bytes(log_path);
+    std::string const name = "L\0a\0n\0g\0\\\0L\0u\0m\0"s;
+    std::size_t const at = log.find(name);
+    ASSERT_NE(at, std::string::npos);
+    std::size_t const line_start = log.rfind("\n\0"s, at) + 2;
+    log.replace(line_start, 8, "#\0#\0#\0#\0"s);
+    SetFileAttributesW(log_path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    write_bytes(log_path, log);
+    // Which line that is, counted from 1.
+    std::size_t line = 1;
+    for (std::size_t i = 0; i + 1 < line_start; i += 2)
+        if (log[i] == '\n' && log[i + 1] == '\0') ++line;
+
+    run_result run;
+    {
+        temp_folder_redirect const no_temporary_folder(root / L"no such folder");
+        run = run_answering(uninstaller, yes_then_ok);
+    }
+    ASSERT_EQ(run.boxes.size(), 2u);
+    std::wstring const unreadable = format_text(text_in(text_unreadable_log_line, english_index), std::to_wstring(line));
+    std::wstring const& report = run.boxes[1].text;
+    // The line is shown as it was read, so that the user sees what it named.
+    EXPECT_NE(report.find(text_in(text_not_removed, english_index) + L"\n" + unreadable + L" (####:0100:1 -- " +
+                          language_module + L")"),
+              std::wstring::npos)
+        << report;
+    EXPECT_EQ(run.exit_code, 2);
+
+    EXPECT_TRUE(exists(language_module)) << "named only by the damaged line";
+    for (auto const& path : {main_program, settings, user_settings, menu_link, desktop_link})
+        EXPECT_FALSE(exists(path)) << kiv::native_path(path);
+    auto const pending = removals_at_restart();
+    for (auto const& path : {uninstaller, log_path, install}) {
+        EXPECT_TRUE(exists(path)) << kiv::native_path(path);
+        EXPECT_TRUE(std::any_of(pending.begin(), pending.end(),
+                                [&](std::wstring const& name) { return name.ends_with(path); }))
+            << "to be deleted at the next restart: " << kiv::native_path(path);
+    }
+    EXPECT_TRUE(exists(install + L"\\Lang")) << "it holds the module";
+    EXPECT_FALSE(key_exists(registry_root::local_machine, uninstall_key()));
+    expect_unrelated_kept();
+    EXPECT_TRUE(wait_for_no_product_process());
+}

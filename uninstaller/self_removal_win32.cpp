@@ -1,0 +1,144 @@
+#include "uninstaller/self_removal.h"
+
+#include "install/path_text.h"
+#include "records/backup.h"
+#include "records/log_format.h"
+#include "winsys/file_system.h"
+#include "winsys/kernel_handle.h"
+#include "winsys/module_path.h"
+
+#include <windows.h>
+
+#include <exception>
+#include <vector>
+
+namespace {
+
+constexpr DWORD parent_wait_ms = 60000;
+constexpr int delete_attempts = 50;  // a tenth of a second apart
+
+std::wstring log_beside(std::wstring const& program) {
+    return join_path(parent_of(program), kiv::log_format::file_name);
+}
+
+bool schedule_for_restart(std::wstring const& path) {
+    return MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+}
+
+// The log is read-only; the program may still be mapped for a moment after
+// its process has ended.
+bool delete_when_free(std::wstring const& path) {
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    for (int attempt = 0; attempt < delete_attempts; ++attempt) {
+        if (DeleteFileW(path.c_str())) return true;
+        DWORD const error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+        Sleep(100);
+    }
+    return false;
+}
+
+// The fallback: everything goes at the next restart, folders after what
+// they hold (a folder that is not empty then is left).
+bool schedule_all(std::wstring const& program, std::size_t folder_levels) {
+    bool scheduled = schedule_for_restart(program);
+    SetFileAttributesW(log_beside(program).c_str(), FILE_ATTRIBUTE_NORMAL);
+    scheduled = schedule_for_restart(log_beside(program)) && scheduled;
+    for (std::wstring const& folder : cleanup_folders(program, folder_levels)) schedule_for_restart(folder);
+    return scheduled;
+}
+
+// A copy of the program in a folder made for it: a fresh name, so that
+// nothing put there beforehand (a library the copy might load) is in it.
+std::wstring copy_to_temporary_folder(std::wstring const& program) {
+    std::wstring folder;
+    try {
+        folder = kiv::make_temp_path(L"veltrand_uninstall_%%%%%%%%");
+    } catch (std::exception const&) {
+        return {};
+    }
+    if (!CreateDirectoryW(folder.c_str(), nullptr)) return {};
+    std::wstring const copy = join_path(folder, file_name_of(program));
+    if (!CopyFileW(program.c_str(), copy.c_str(), TRUE)) {
+        RemoveDirectoryW(folder.c_str());
+        return {};
+    }
+    return copy;
+}
+
+void discard_copy(std::wstring const& copy) {
+    DeleteFileW(copy.c_str());
+    RemoveDirectoryW(std::wstring(parent_of(copy)).c_str());
+}
+
+bool start_cleanup_copy(std::wstring const& program, std::size_t folder_levels) {
+    std::wstring const copy = copy_to_temporary_folder(program);
+    if (copy.empty()) return false;
+    // A handle of this process that the copy inherits: it may only wait on it.
+    kiv::kernel_handle self;
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), self.out(), SYNCHRONIZE, TRUE,
+                         0)) {
+        discard_copy(copy);
+        return false;
+    }
+    cleanup_order const order{reinterpret_cast<std::uintptr_t>(self.get()), folder_levels, program};
+    std::wstring command = quoted_argument(copy) + L" " + cleanup_arguments(order);
+    // Only the process handle is inherited.
+    SIZE_T list_size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
+    std::vector<unsigned char> list_memory(list_size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_memory.data());
+    HANDLE inherited = self.get();
+    bool const listed = InitializeProcThreadAttributeList(list, 1, 0, &list_size) &&
+                        UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inherited,
+                                                  sizeof inherited, nullptr, nullptr);
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.lpAttributeList = listed ? list : nullptr;
+    PROCESS_INFORMATION started{};
+    std::wstring const folder(parent_of(copy));
+    bool const ok = listed && CreateProcessW(copy.c_str(), command.data(), nullptr, nullptr, TRUE,
+                                             EXTENDED_STARTUPINFO_PRESENT, nullptr, folder.c_str(),
+                                             &startup.StartupInfo, &started);
+    if (listed) DeleteProcThreadAttributeList(list);
+    if (!ok) {
+        discard_copy(copy);
+        return false;
+    }
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return true;
+}
+
+}  // namespace
+
+bool remove_after_exit(std::wstring const& program, std::size_t folder_levels) {
+    return start_cleanup_copy(program, folder_levels) || schedule_all(program, folder_levels);
+}
+
+int run_cleanup(cleanup_order const& order) {
+    // The copy removes nothing but a program of its own name, and what
+    // belongs with that program.
+    if (!kiv::equal_ignoring_case(std::wstring(file_name_of(order.program)),
+                             std::wstring(file_name_of(kiv::module_file_name(nullptr)))))
+        return 1;
+    kiv::kernel_handle parent(reinterpret_cast<HANDLE>(order.parent_process));
+    if (WaitForSingleObject(parent.get(), parent_wait_ms) != WAIT_OBJECT_0) {
+        // Not the uninstaller's handle, or it did not end: leave it all to
+        // the next restart.
+        schedule_all(order.program, order.folder_levels);
+    } else {
+        bool const removed = delete_when_free(order.program) && delete_when_free(log_beside(order.program));
+        if (removed) {
+            for (std::wstring const& folder : cleanup_folders(order.program, order.folder_levels))
+                if (!RemoveDirectoryW(folder.c_str())) break;
+        } else {
+            schedule_all(order.program, order.folder_levels);
+        }
+    }
+    // This copy, and then its folder, at the next restart.
+    std::wstring const self = kiv::module_file_name(nullptr);
+    schedule_for_restart(self);
+    schedule_for_restart(std::wstring(parent_of(self)));
+    return 0;
+}

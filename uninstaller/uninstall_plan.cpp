@@ -1,0 +1,97 @@
+#include "uninstaller/uninstall_plan.h"
+
+#include "app/texts.h"
+#include "install/payload_entry.h"
+#include "records/same_path.h"
+
+#include <algorithm>
+
+namespace {
+
+using kiv::log_record;
+using kiv::record_type;
+
+// Whether `folder` is `program`'s folder or one above it.
+bool holds(kiv::path_facts const& folder, kiv::path_facts const& program) {
+    auto const& outer = folder.full_elements();
+    auto const& inner = program.full_elements();
+    return !outer.empty() && outer.size() < inner.size() &&
+           std::equal(outer.begin(), outer.end(), inner.begin(), kiv::equal_ignoring_case);
+}
+
+std::optional<undo_step> step_for(log_record const& record, kiv::path_facts const& own_program) {
+    switch (record.type) {
+    case record_type::created_folder:
+        if (holds(kiv::path_facts(record.payload), own_program))
+            return undo_step{undo_kind::remove_folder_after_exit, record.payload};
+        return undo_step{undo_kind::remove_folder, record.payload};
+    case record_type::installed_file:
+        if (!record.done || record.payload.empty()) return std::nullopt;
+        if (kiv::same_path(kiv::path_facts(record.payload), own_program))
+            return undo_step{undo_kind::remove_after_exit, record.payload};
+        if (record.detail == shared_data) return undo_step{undo_kind::remove_data_file, record.payload};
+        return undo_step{undo_kind::remove_file, record.payload};
+    case record_type::program_link:
+    case record_type::desktop_link:
+        if (!record.done || record.payload.empty()) return std::nullopt;
+        return undo_step{undo_kind::remove_file, record.payload};
+    case record_type::uninstall_key: return undo_step{undo_kind::remove_uninstall_key, {}};
+    case record_type::class_registration: return undo_step{undo_kind::remove_class_keys, {}};
+    case record_type::directx_update: return std::nullopt;
+    default:  // the unnamed type 3
+        if (!record.done) return std::nullopt;
+        return undo_step{undo_kind::unknown_record, record.payload};
+    }
+}
+
+bool is_folder_step(undo_step const& step) {
+    return step.kind == undo_kind::remove_folder || step.kind == undo_kind::remove_folder_after_exit;
+}
+
+}  // namespace
+
+std::vector<undo_step> plan_uninstall(std::span<log_record const> records, std::wstring const& own_program) {
+    kiv::path_facts const own(own_program);
+    std::vector<undo_step> steps;
+    for (auto record = records.rbegin(); record != records.rend(); ++record)
+        if (auto step = step_for(*record, own)) steps.push_back(std::move(*step));
+    // Folders last, the deepest first: a folder can go only once what it
+    // holds has gone.
+    auto const folders = std::stable_partition(steps.begin(), steps.end(),
+                                               [](undo_step const& s) { return !is_folder_step(s); });
+    std::stable_sort(folders, steps.end(), [](undo_step const& a, undo_step const& b) {
+        return kiv::path_elements(a.path).size() > kiv::path_elements(b.path).size();
+    });
+    return steps;
+}
+
+bool unchanged_since_installation(std::optional<file_times> file, std::optional<std::uint64_t> log_written) {
+    if (!file || !log_written) return false;
+    return file->last_written <= *log_written + time_slack && file->last_written <= file->created + time_slack;
+}
+
+namespace {
+
+void append_list(std::wstring& text, std::wstring const& heading, std::vector<std::wstring> const& items,
+                 std::wstring const& more, std::size_t limit) {
+    text += L"\n\n";
+    text += heading;
+    std::size_t const shown = std::min(items.size(), limit);
+    for (std::size_t i = 0; i < shown; ++i) text += L"\n" + items[i];
+    if (shown < items.size()) text += L"\n" + format_text(more, std::to_wstring(items.size() - shown));
+}
+
+}  // namespace
+
+std::wstring report_text(uninstall_outcome const& outcome, report_texts const& texts, std::wstring const& product,
+                         std::size_t list_limit) {
+    std::wstring text = format_text(texts.removed, product);
+    if (!outcome.failed.empty()) {
+        std::vector<std::wstring> items;
+        for (auto const& failure : outcome.failed)
+            items.push_back(failure.reason.empty() ? failure.name : failure.name + L" (" + failure.reason + L")");
+        append_list(text, texts.failed_heading, items, texts.more, list_limit);
+    }
+    if (!outcome.kept.empty()) append_list(text, texts.kept_heading, outcome.kept, texts.more, list_limit);
+    return text;
+}

@@ -1,0 +1,99 @@
+// What the uninstaller does with the records of the uninstall log, decided
+// without touching the machine: which records it undoes and how, in what
+// order, whether a shared data file is removed, and the text of the message
+// that ends the run.
+#pragma once
+
+#include "records/log_record.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+enum class undo_kind {
+    remove_file,           // an installed file or a shortcut
+    remove_data_file,      // a shared data file: removed only when unchanged since the installation
+    remove_folder,         // a created folder, when it is empty
+    remove_uninstall_key,  // the product's entry in Windows' list of installed programs
+    remove_class_keys,     // what the product's registration run wrote under the classes key
+    unknown_record,        // a record of the unnamed type: not undone, reported
+    // The running uninstaller, and the folders that hold it: they can go only
+    // once it has ended (see self_removal.h).
+    remove_after_exit,
+    remove_folder_after_exit,
+};
+
+struct undo_step {
+    undo_kind kind;
+    std::wstring path;  // empty for the registry steps
+    friend bool operator==(undo_step const&, undo_step const&) = default;
+};
+
+// The steps for `records` (in the order of the log), for an uninstaller
+// running from `own_program`:
+// - records are undone from the last to the first, folders after everything
+//   else, the deepest first (records of the same depth in reverse order);
+// - a file or shortcut record that is not done was never completed: what is
+//   at its path may not be the product's, so it is left alone; the registry
+//   records are undone either way, since a half-written key is the product's
+//   all the same;
+// - a file of payload kind 3 (shared data) becomes remove_data_file;
+// - the file that is `own_program`, and created folders that hold it, wait
+//   for the uninstaller's end;
+// - the DirectX update is not undone: the runtime belongs to Windows and
+//   other programs use it.
+std::vector<undo_step> plan_uninstall(std::span<kiv::log_record const> records, std::wstring const& own_program);
+
+// Times of a file in 100-nanosecond units (FILETIME).
+struct file_times {
+    std::uint64_t created = 0;
+    std::uint64_t last_written = 0;
+};
+
+// The slack allowed between two times of one installation step: the
+// resolution of FAT file times, with room for a slow extraction.
+inline constexpr std::uint64_t time_slack = 5 * 10'000'000ull;
+
+// Whether a shared data file is still as the installation left it: it was
+// last written no later than the uninstall log (which the installation writes
+// after every file; none when its time is unknown) and no later than shortly
+// after it was created (so it was not written again, for example before an
+// update that left it alone). Unknown times keep the file: a user's changes
+// are never lost.
+bool unchanged_since_installation(std::optional<file_times> file, std::optional<std::uint64_t> log_written);
+
+// What a run could not do.
+struct uninstall_outcome {
+    struct failure {
+        std::wstring name;    // a path, a registry key, or a text for an unreadable line
+        std::wstring reason;  // the system's text of the error, or empty
+    };
+    std::vector<failure> failed;
+    // Data files changed after the installation, and folders that still hold
+    // other files: kept on purpose.
+    std::vector<std::wstring> kept;
+};
+
+// The texts of the final message, in the user's language.
+struct report_texts {
+    std::wstring removed;         // "'{0}' has been removed from your computer."
+    std::wstring failed_heading;  // "These items could not be removed:"
+    std::wstring kept_heading;    // "These items ... were kept:"
+    std::wstring more;            // "...and {0} more."
+};
+
+// The final message: `removed` (its "{0}" filled with `product`), then the
+// failures (each with its reason in parentheses) under `failed_heading`,
+// then what was kept under `kept_heading`; a list that is empty is left out,
+// a longer one is cut after `list_limit` items with `more`.
+std::wstring report_text(uninstall_outcome const& outcome, report_texts const& texts, std::wstring const& product,
+                         std::size_t list_limit = 10);
+
+// The exit code of a run: 0 removed (changed data files may have been kept
+// on purpose), 1 nothing done (the user said no, the product is running,
+// another setup program runs), 2 removed except for the failures reported,
+// 3 the log cannot be read.
+enum uninstall_exit_code : int { exit_removed = 0, exit_nothing_done = 1, exit_incomplete = 2, exit_no_log = 3 };

@@ -1,0 +1,77 @@
+#include "uninstaller/uninstaller.h"
+
+#include "app/application_id.h"
+#include "app/earlier_installation.h"
+#include "app/product.h"
+#include "app/running_product.h"
+#include "app/shared_objects.h"
+#include "app/text_ids.h"
+#include "app/texts.h"
+#include "install/path_text.h"
+#include "records/log_format.h"
+#include "ui/message_box.h"
+#include "uninstaller/self_removal.h"
+#include "uninstaller/undo_steps.h"
+#include "uninstaller/uninstall_plan.h"
+#include "uninstaller/uninstall_records.h"
+#include "winsys/access_token.h"
+#include "winsys/language.h"
+#include "winsys/module_path.h"
+#include "winsys/named_objects.h"
+
+namespace {
+
+report_texts final_texts() {
+    return {load_text(text_uninstall_complete), load_text(text_not_removed), load_text(text_kept),
+            load_text(text_more_items)};
+}
+
+// The lines the log could not give are failures of their own.
+void report_unreadable_lines(uninstall_records const& log, uninstall_outcome& outcome) {
+    for (unreadable_line const& line : log.unreadable_lines)
+        outcome.failed.push_back(
+            {format_text(load_text(text_unreadable_log_line), std::to_wstring(line.number)), line.text});
+}
+
+}  // namespace
+
+int run_uninstaller() {
+    std::wstring const program = kiv::module_file_name(nullptr);
+    // The language the product was installed in, as the installer chose it.
+    kiv::set_language(kiv::user_language_index(kiv::product_language_set));
+    take_earlier_language();
+    std::wstring const title = uninstaller_long_title();
+
+    // No setup program of the product may work at the same time.
+    kiv::named_mutex setup_mutex(setup_mutex_name(application_id()), false, true);
+    if (!setup_mutex.try_lock()) {
+        error_box(ERROR_BUSY);
+        return exit_nothing_done;
+    }
+    if (!kiv::is_administrator()) {
+        message_box(load_text(text_administrator_needed), title, MB_OK | MB_ICONWARNING);
+        return exit_nothing_done;
+    }
+    std::wstring const log_path = join_path(parent_of(program), kiv::log_format::file_name);
+    uninstall_records const log = read_uninstall_records(log_path);
+    if (!log.readable) {
+        message_box(format_text(load_text(text_log_unreadable), log_path), title, MB_OK | MB_ICONWARNING);
+        return exit_no_log;
+    }
+    if (message_box(format_text(load_text(text_confirm_uninstall), product_full_name()), title,
+                    MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return exit_nothing_done;
+    if (!wait_for_product_to_end(title)) return exit_nothing_done;
+
+    uninstall_outcome outcome;
+    report_unreadable_lines(log, outcome);
+    std::vector<undo_step> const steps = plan_uninstall(log.records, program);
+    std::size_t const folder_levels = carry_out(steps, last_write_time(log_path), outcome);
+    forget_removed_product(outcome);
+
+    bool const complete = outcome.failed.empty();
+    message_box(report_text(outcome, final_texts(), product_full_name()), title,
+                MB_OK | (complete ? MB_ICONINFORMATION : MB_ICONWARNING));
+    remove_after_exit(program, folder_levels);
+    return complete ? exit_removed : exit_incomplete;
+}
