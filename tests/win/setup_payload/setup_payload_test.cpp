@@ -5,7 +5,7 @@
 // test in the same process stops and never returns.
 #include "install/payload.h"
 #include "install/shell_folder.h"
-#include "support/test_paths.h"
+#include "support/setup_module.h"
 
 #include <gtest/gtest.h>
 
@@ -27,23 +27,14 @@ struct listed_entry {
 std::wstring folder_of(std::wstring const& path) { return path.substr(0, path.find_last_of(L'\\')); }
 std::wstring name_of(std::wstring const& path) { return path.substr(path.find_last_of(L'\\') + 1); }
 
-// A module holder for a program loaded for its resources only.
-struct resource_module {
-    HMODULE handle;
-    ~resource_module() {
-        if (handle) FreeLibrary(handle);
-    }
-};
-
 }  // namespace
 
 TEST(setup_program_payload, verifies_and_holds_every_kind_in_its_folders) {
-    resource_module const setup{LoadLibraryExW(setup_program_path().c_str(), nullptr,
-                                               LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)};
-    ASSERT_NE(setup.handle, nullptr);
+    HMODULE const setup = setup_module();
+    ASSERT_NE(setup, nullptr);
     // Found in the setup program itself, not in this test program's own payload.
-    ASSERT_NE(FindResourceW(setup.handle, MAKEINTRESOURCEW(134), MAKEINTRESOURCEW(260)), nullptr);
-    memory_istream payload = open_payload_resource(setup.handle);
+    ASSERT_NE(FindResourceW(setup, MAKEINTRESOURCEW(134), MAKEINTRESOURCEW(260)), nullptr);
+    memory_istream payload = open_payload_resource(setup);
     ASSERT_TRUE(verify_payload(payload));
     payload.clear();
     payload.seekg(0);
