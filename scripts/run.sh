@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds LumenixSetup.exe and walks its wizard under Wine on a virtual X
-# display (the wizard test: every page in English, German and Arabic),
-# printing where the screenshots are. With a display (DISPLAY set) and
-# LUMENIX_SHOW=1 it opens the wizard there for a person instead.
+# display: every page in English, German and Arabic, then a quick
+# installation in English, in a prefix kept in build/win32/run-prefix; it
+# prints where the product was installed and where the screenshots are. With
+# a display (DISPLAY set) and LUMENIX_SHOW=1 it opens the wizard there for a
+# person instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -17,10 +19,20 @@ if [ -n "${DISPLAY:-}" ] && [ -n "${LUMENIX_SHOW:-}" ]; then
     exit 0
 fi
 rm -rf "$root/build/win32/screenshots"
+prefix=$root/build/win32/run-prefix
+rm -rf "$prefix"
+"$root/scripts/fresh-prefix.sh" "$prefix" >/dev/null
+unset LUMENIX_FRESH_PREFIX
+export WINEPREFIX=$prefix LANG=en_US.UTF-8 LUMENIX_WINE_TIMEOUT=600
 set +e
-LANG=en_US.UTF-8 LUMENIX_WINE_TIMEOUT=400 xvfb-run -a -s "-screen 0 1024x768x24" \
-    "$root/scripts/wine-run.sh" "$bin/wizard_tests.exe"
+xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+    "$0/scripts/wine-run.sh" "$1/wizard_tests.exe" &&
+    "$0/scripts/wine-run.sh" "$1/wizard_install_tests.exe" --gtest_filter="*english_quick*"' "$root" "$bin"
 status=$?
+source "$root/scripts/wine-env.sh"; wineserver -k >/dev/null 2>&1
+installed="$prefix/drive_c/Program Files (x86)/Veltrand Works/Lumenix 8"
+echo "the product was installed into: $installed (C:\\Program Files (x86)\\Veltrand Works\\Lumenix 8 in the prefix)"
+ls "$installed" 2>/dev/null
 echo "screenshots of the wizard: $root/build/win32/screenshots"
 ls "$root/build/win32/screenshots"
 exit $status

@@ -86,38 +86,35 @@ std::function<void(setup_wizard&)> into_folder(std::wstring const& folder) {
     };
 }
 
-BOOL CALLBACK first_language(HMODULE, LPCWSTR, LPCWSTR, WORD found_language, LONG_PTR out) {
-    *reinterpret_cast<WORD*>(out) = found_language;
-    return FALSE;
-}
-
-// A copy of the setup program whose payload resource `change` rewrites
-// (nullopt: the resource is removed).
+// A copy of the setup program whose payload resource `change` rewrites.
 std::wstring damaged_setup(scratch_folder const& folder, std::wstring const& name,
-                           std::function<std::optional<std::string>(std::string)> const& change) {
+                           std::function<std::string(std::string)> const& change) {
     std::wstring const copy = folder / name;
+    HMODULE setup = LoadLibraryExW(setup_program_path().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC found = FindResourceW(setup, MAKEINTRESOURCEW(134), MAKEINTRESOURCEW(260));
     std::string payload;
-    {
-        HMODULE setup = LoadLibraryExW(setup_program_path().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        HRSRC found = FindResourceW(setup, MAKEINTRESOURCEW(134), MAKEINTRESOURCEW(260));
-        if (found) {
-            auto const* data = static_cast<char const*>(LockResource(LoadResource(setup, found)));
-            payload.assign(data, SizeofResource(setup, found));
-        }
-        WORD language = 0;
-        EnumResourceLanguagesW(setup, MAKEINTRESOURCEW(260), MAKEINTRESOURCEW(134), first_language,
-                               reinterpret_cast<LONG_PTR>(&language));
-        FreeLibrary(setup);
-        EXPECT_FALSE(payload.empty());
-        EXPECT_TRUE(CopyFileW(setup_program_path().c_str(), copy.c_str(), FALSE));
-        std::optional<std::string> const changed = change(payload);
-        HANDLE update = BeginUpdateResourceW(copy.c_str(), FALSE);
-        EXPECT_NE(update, nullptr);
-        EXPECT_TRUE(UpdateResourceW(update, MAKEINTRESOURCEW(260), MAKEINTRESOURCEW(134), language,
-                                    changed ? const_cast<char*>(changed->data()) : nullptr,
-                                    changed ? static_cast<DWORD>(changed->size()) : 0));
-        EXPECT_TRUE(EndUpdateResourceW(update, FALSE));
-    }
+    if (found) payload.assign(static_cast<char const*>(LockResource(LoadResource(setup, found))),
+                              SizeofResource(setup, found));
+    FreeLibrary(setup);
+    EXPECT_FALSE(payload.empty());
+    EXPECT_TRUE(CopyFileW(setup_program_path().c_str(), copy.c_str(), FALSE));
+    std::string const changed = change(payload);
+    // The resource is English (United States), as the resource compiler
+    // stores it.
+    HANDLE update = BeginUpdateResourceW(copy.c_str(), FALSE);
+    EXPECT_NE(update, nullptr);
+    EXPECT_TRUE(UpdateResourceW(update, MAKEINTRESOURCEW(260), MAKEINTRESOURCEW(134),
+                                MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), const_cast<char*>(changed.data()),
+                                static_cast<DWORD>(changed.size())));
+    EXPECT_TRUE(EndUpdateResourceW(update, FALSE));
+    // The copy carries the changed payload.
+    HMODULE damaged = LoadLibraryExW(copy.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC const found_again = FindResourceW(damaged, MAKEINTRESOURCEW(134), MAKEINTRESOURCEW(260));
+    EXPECT_EQ(found_again ? std::string(static_cast<char const*>(LockResource(LoadResource(damaged, found_again))),
+                                        SizeofResource(damaged, found_again))
+                          : std::string(),
+              changed);
+    FreeLibrary(damaged);
     return copy;
 }
 
@@ -133,24 +130,20 @@ std::wstring read_file_text(std::wstring const& path) {
 // written.
 TEST(faults, a_damaged_installer_writes_nothing) {
     scratch_folder folder;
-    struct {
-        wchar_t const* name;
-        std::function<std::optional<std::string>(std::string)> change;
-    } const cases[] = {
-        {L"flipped.exe",
-         [](std::string payload) -> std::optional<std::string> {
-             for (double place : {0.1, 0.5, 0.9}) payload[static_cast<std::size_t>(payload.size() * place)] ^= 0x5A;
-             return payload;
-         }},
-        {L"truncated.exe", [](std::string payload) -> std::optional<std::string> {
-             return payload.substr(0, payload.size() / 2);
-         }},
-        {L"missing.exe", [](std::string) -> std::optional<std::string> { return std::nullopt; }},
+    // The setup program built without a payload stands for the third.
+    std::wstring const programs[] = {
+        damaged_setup(folder, L"flipped.exe",
+                      [](std::string payload) {
+                          for (double place : {0.1, 0.5, 0.9})
+                              payload[static_cast<std::size_t>(payload.size() * place)] ^= 0x5A;
+                          return payload;
+                      }),
+        damaged_setup(folder, L"truncated.exe", [](std::string payload) { return payload.substr(0, payload.size() / 2); }),
+        fixture_path(L"setup_without_payload.exe"),
     };
-    for (auto const& c : cases) {
-        std::wstring const setup = damaged_setup(folder, c.name, c.change);
+    for (std::wstring const& setup : programs) {
         machine_snapshot const before = take_snapshot();
-        EXPECT_EQ(failed_installation(L"lumenix_damaged", setup), failure_status(L"4")) << narrow(c.name);
+        EXPECT_EQ(failed_installation(L"lumenix_damaged", setup), failure_status(L"4")) << narrow(setup);
         expect_unchanged(before);
     }
 }

@@ -94,7 +94,8 @@ std::string narrow(std::wstring const& text) {
 // Installed through the wizard, removed by its uninstaller: nothing of the
 // product remains and nothing else changed. Left aside: the stand-in's own
 // record of its registration run, the copy of the uninstaller that removes
-// it (it goes at the next restart).
+// it (it goes at the next restart), and the working folder, which keeps the
+// record of calls that the DirectX library's stand-in writes beside itself.
 TEST(wizard_installation, installed_then_uninstalled_leaves_the_machine_as_it_was) {
     forget_installation();
     machine_snapshot const before = product_snapshot();
@@ -113,7 +114,8 @@ TEST(wizard_installation, installed_then_uninstalled_leaves_the_machine_as_it_wa
     EXPECT_TRUE(setup_wizard::wait_until([&] { return !exists(uninstaller); }, 90000));
     for (auto const& difference : product_snapshot().differences_from(before)) {
         if (difference.find(L"Lumenix stand-in") != std::wstring::npos ||
-            difference.find(L"veltrand_uninstall_") != std::wstring::npos)
+            difference.find(L"veltrand_uninstall_") != std::wstring::npos ||
+            difference.find(L"\\veltrand_{") != std::wstring::npos)
             continue;
         ADD_FAILURE() << narrow(difference);
     }
@@ -195,7 +197,8 @@ TEST(wizard_installation, polish_chosen_records_its_language) {
     wizard.choose_language_at(polish_entry);
     HWND const box = wizard.wait_for_message_box();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(control_text(GetDlgItem(box, 0xFFFF)), text(text_untranslated_language, english));
+    EXPECT_EQ(control_text(GetDlgItem(box, 0xFFFF)),
+              format_text(text(text_untranslated_language, english), product_name));
     wizard.answer(box, IDOK);
     EXPECT_EQ(wizard.frame_text(IDOK), text(text_next, english) + L" >");
     go_to_install_page(wizard);
