@@ -171,9 +171,10 @@ TEST(faults, destinations_that_cannot_be_written) {
     std::wstring const program = folder + L"\\Lumenix.exe";
     {
         write_bytes(program, "the program of an earlier installation");
+        // Taken before the file is held: the snapshot reads every file.
+        machine_snapshot const before = take_snapshot();
         HANDLE held = CreateFileW(program.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
-        machine_snapshot const before = take_snapshot();
         EXPECT_EQ(failed_installation(L"lumenix_held_open"), failure_status(L"1:00000020"));  // sharing violation
         CloseHandle(held);
         expect_unchanged(before);
