@@ -14,7 +14,8 @@ ctest --test-dir "$root/build/native" --output-on-failure || status=1
 
 echo "== Windows tests under Wine"
 # Every Windows test program runs in a fresh copy of the template prefix
-# (scripts/wine-run.sh, ctest's emulator), with its own Wine server.
+# (scripts/wine-run.sh, ctest's emulator), with its own Wine server, so two
+# of them can run side by side.
 xvfb-run -a -s "-screen 0 1024x768x24" \
-    ctest --test-dir "$root/build/win32" --output-on-failure || status=1
+    ctest --test-dir "$root/build/win32" --output-on-failure -j2 || status=1
 exit $status
