@@ -13,6 +13,7 @@
 #include "support/answered_run.h"
 #include "support/machine_snapshot.h"
 #include "support/setup_module.h"
+#include "support/test_paths.h"
 #include "tools/stand_ins/stand_in_names.h"
 #include "winsys/registry.h"
 
@@ -89,23 +90,21 @@ std::string narrow(std::wstring const& text) {
     return out;
 }
 
-}  // namespace
+// A quick installation in English from the start page to the end page.
+void quick_installation(std::wstring const& desktop) {
+    setup_wizard wizard(desktop);
+    ASSERT_TRUE(wizard.started());
+    go_to_install_page(wizard);
+    ASSERT_EQ(wizard.install(), format_text(text(text_click_continue, english), text(text_next, english)));
+    finish(wizard, english);
+}
 
-// Installed through the wizard, removed by its uninstaller: nothing of the
-// product remains and nothing else changed. Left aside: the stand-in's own
-// record of its registration run, the copy of the uninstaller that removes
-// it (it goes at the next restart), and the working folder, which keeps the
-// record of calls that the DirectX library's stand-in writes beside itself.
-TEST(wizard_installation, installed_then_uninstalled_leaves_the_machine_as_it_was) {
-    forget_installation();
-    machine_snapshot const before = product_snapshot();
-    {
-        setup_wizard wizard(L"lumenix_round_trip");
-        ASSERT_TRUE(wizard.started());
-        go_to_install_page(wizard);
-        ASSERT_EQ(wizard.install(), format_text(text(text_click_continue, english), text(text_next, english)));
-        finish(wizard, english);
-    }
+// Runs the installed uninstaller, answers Yes and then OK, and compares the
+// machine with `before`. Left aside: the stand-in's own record of its
+// registration run, the copy of the uninstaller that removes it (it goes at
+// the next restart), and the working folder, which keeps the record of calls
+// that the DirectX library's stand-in writes beside itself.
+void uninstall_and_compare(machine_snapshot const& before) {
     std::wstring const uninstaller = default_folder() + L"\\Uninstall.exe";
     run_result const removed =
         run_answering(uninstaller, [](std::vector<shown_box> const& boxes) { return boxes.size() == 1 ? IDYES : IDOK; });
@@ -119,6 +118,33 @@ TEST(wizard_installation, installed_then_uninstalled_leaves_the_machine_as_it_wa
             continue;
         ADD_FAILURE() << narrow(difference);
     }
+}
+
+}  // namespace
+
+// Installed through the wizard, removed by its uninstaller: nothing of the
+// product remains and nothing else changed.
+TEST(wizard_installation, installed_then_uninstalled_leaves_the_machine_as_it_was) {
+    forget_installation();
+    machine_snapshot const before = product_snapshot();
+    quick_installation(L"lumenix_round_trip");
+    uninstall_and_compare(before);
+}
+
+// The same after an update of an update: twice the installed program is
+// made to look older (version 1.2.3.4) and the next installation updates it.
+TEST(wizard_installation, an_update_of_an_update_uninstalled_leaves_the_machine_as_it_was) {
+    forget_installation();
+    machine_snapshot const before = product_snapshot();
+    quick_installation(L"lumenix_update_0");
+    std::wstring const program = default_folder() + L"\\Lumenix.exe";
+    for (wchar_t const* desktop : {L"lumenix_update_1", L"lumenix_update_2"}) {
+        SetFileAttributesW(program.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ASSERT_TRUE(CopyFileW(fixture_path(L"version_codepage_1252_only.exe").c_str(), program.c_str(), FALSE));
+        quick_installation(desktop);
+        EXPECT_EQ(registration_command_line(), L"\"" + program + L"\" /Register /Background /update=0001000200030004");
+    }
+    uninstall_and_compare(before);
 }
 
 // A quick installation in English that fails while the program file is held
