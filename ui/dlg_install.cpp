@@ -72,10 +72,15 @@ void dlg_install::append_log(std::wstring const& text) {
 
 void dlg_install::show_progress() {
     SendMessageW(item(IDC_PROGRESS), PBM_SETPOS, 0, 0);
+    shown_percent = 0;
     ShowWindow(item(IDC_PROGRESS), SW_SHOW);
 }
 
+// The extraction reports its progress every 4096 bytes, about a hundred
+// times per percent: the bar is told only when its position changes.
 void dlg_install::set_progress(int percent) {
+    if (percent == shown_percent) return;
+    shown_percent = percent;
     SendMessageW(item(IDC_PROGRESS), PBM_SETPOS, static_cast<WPARAM>(percent), 0);
 }
 

@@ -24,6 +24,9 @@ public:
     void set_progress(int percent) override;
     void pump_messages() override;
     HWND window() const override { return handle(); }
+
+private:
+    int shown_percent = 0;  // the progress bar's position
 };
 
 dlg_install& get_install_page();

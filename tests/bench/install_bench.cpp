@@ -91,12 +91,16 @@ public:
         SendMessageW(log_, EM_LINESCROLL, 0, 1);
     }
     void show_progress() override {
+        shown_percent_ = 0;
         SendMessageW(progress_, PBM_SETPOS, 0, 0);
         ShowWindow(progress_, SW_SHOW);
     }
+    // As the install page: the bar is told only when its position changes.
     void set_progress(int percent) override {
         timed_scope timing(progress_time);
         ++progress_calls;
+        if (percent == shown_percent_) return;
+        shown_percent_ = percent;
         SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
     }
     void pump_messages() override {
@@ -119,6 +123,7 @@ public:
 
 private:
     HWND window_, status_, log_, progress_;
+    int shown_percent_ = 0;
 };
 
 std::vector<char> read_file(wchar_t const* path) {
