@@ -7,6 +7,7 @@
 #include "../wizard/setup_wizard.h"
 
 #include "app/product.h"
+#include "app/shared_objects.h"
 #include "app/text_ids.h"
 #include "app/texts.h"
 #include "install/known_folders.h"
@@ -15,6 +16,7 @@
 #include "support/setup_module.h"
 #include "support/test_paths.h"
 #include "tools/stand_ins/stand_in_names.h"
+#include "winsys/named_objects.h"
 #include "winsys/registry.h"
 
 #include <gtest/gtest.h>
@@ -109,8 +111,12 @@ void uninstall_and_compare(machine_snapshot const& before) {
     run_result const removed =
         run_answering(uninstaller, [](std::vector<shown_box> const& boxes) { return boxes.size() == 1 ? IDYES : IDOK; });
     EXPECT_EQ(removed.exit_code, 0);
-    // The uninstaller's copy deletes it once it has ended.
+    // The uninstaller's copy deletes it once it has ended, and then its log
+    // and emptied folders; it counts among the product's processes until it
+    // is done.
     EXPECT_TRUE(setup_wizard::wait_until([&] { return !exists(uninstaller); }, 90000));
+    kiv::instance_counter probe(instance_semaphore_name(L"Lumenix8"));
+    EXPECT_TRUE(setup_wizard::wait_until([&] { return probe.count() == 1; }, 90000));
     for (auto const& difference : product_snapshot().differences_from(before)) {
         if (difference.find(L"Lumenix stand-in") != std::wstring::npos ||
             difference.find(L"veltrand_uninstall_") != std::wstring::npos ||
