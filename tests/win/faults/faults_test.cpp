@@ -15,6 +15,8 @@
 #include "support/setup_module.h"
 #include "support/test_paths.h"
 
+#include "winsys/utf8_text.h"
+
 #include <gtest/gtest.h>
 
 #include <shlobj.h>
@@ -40,14 +42,8 @@ machine_snapshot take_snapshot(std::vector<std::wstring> const& extra_folders = 
     return product_snapshot(extra_folders);
 }
 
-std::string narrow(std::wstring const& text) {
-    std::string out;
-    for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
-    return out;
-}
-
 void expect_unchanged(machine_snapshot const& before) {
-    for (auto const& difference : take_snapshot().differences_from(before)) ADD_FAILURE() << narrow(difference);
+    for (auto const& difference : take_snapshot().differences_from(before)) ADD_FAILURE() << kiv::wide_to_utf8(difference);
 }
 
 // Runs the wizard of `program` the quick way to the install page, lets
@@ -143,7 +139,7 @@ TEST(faults, a_damaged_installer_writes_nothing) {
     };
     for (std::wstring const& setup : programs) {
         machine_snapshot const before = take_snapshot();
-        EXPECT_EQ(failed_installation(L"lumenix_damaged", setup), failure_status(L"4")) << narrow(setup);
+        EXPECT_EQ(failed_installation(L"lumenix_damaged", setup), failure_status(L"4")) << kiv::wide_to_utf8(setup);
         expect_unchanged(before);
     }
 }
@@ -159,7 +155,7 @@ TEST(faults, the_disk_filling_up_in_the_middle_of_the_extraction) {
     EXPECT_EQ(failed_installation(L"lumenix_disk_full", L"", into_folder(folder)),
               failure_status(L"1:00000070"));  // ERROR_DISK_FULL
     for (auto const& difference : take_snapshot({small_disk}).differences_from(before))
-        ADD_FAILURE() << narrow(difference);
+        ADD_FAILURE() << kiv::wide_to_utf8(difference);
 }
 
 // Destinations that cannot be written: the main program held open without
@@ -185,7 +181,7 @@ TEST(faults, destinations_that_cannot_be_written) {
         machine_snapshot const before = take_snapshot();
         std::wstring const status = failed_installation(L"lumenix_folder_is_a_file");
         EXPECT_EQ(status.rfind(failure_status(L"1:").substr(0, failure_status(L"1:").size() - 2), 0), 0u)
-            << narrow(status);
+            << kiv::wide_to_utf8(status);
         expect_unchanged(before);
         EXPECT_EQ(read_file_text(program), L"the program of an earlier installation");
         EXPECT_NE(GetFileAttributesW(program.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
@@ -213,7 +209,7 @@ TEST(faults, an_installation_killed_half_way_is_followed_by_a_sound_one) {
     }
     auto const left = take_snapshot().differences_from(before);
     std::string listed;
-    for (auto const& difference : left) listed += "  " + narrow(difference) + "\n";
+    for (auto const& difference : left) listed += "  " + kiv::wide_to_utf8(difference) + "\n";
     std::printf("left behind by the killed installation:\n%s", listed.c_str());
 
     setup_wizard wizard(L"lumenix_after_kill");

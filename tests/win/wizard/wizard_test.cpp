@@ -17,6 +17,8 @@
 #include "winsys/product_path.h"
 #include "ui/wizard_rules.h"
 
+#include "install/known_folders.h"
+
 #include <gtest/gtest.h>
 
 #include <shlobj.h>
@@ -31,13 +33,7 @@ std::wstring text(unsigned id, int language) { return load_text(id, language, se
 
 std::wstring long_title(int language) { return text(text_installer, language) + L" \u2013 " + product_full_name(); }
 
-std::wstring program_files() {
-    wchar_t* found = nullptr;
-    SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, &found);
-    std::wstring folder = found ? found : L"";
-    CoTaskMemFree(found);
-    return folder;
-}
+std::wstring program_files() { return known_folder(FOLDERID_ProgramFiles, false); }
 
 // The texts of the frame and of the start page in `language` for a first
 // installation.

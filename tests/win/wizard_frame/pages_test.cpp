@@ -5,6 +5,7 @@
 #include "app/product.h"
 #include "app/text_ids.h"
 #include "app/texts.h"
+#include "install/known_folders.h"
 #include "winsys/language.h"
 
 #include <commctrl.h>
@@ -34,13 +35,7 @@ std::vector<list_entry> language_list(HWND list) {
     return entries;
 }
 
-std::wstring program_files() {
-    wchar_t* found = nullptr;
-    SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, &found);
-    std::wstring folder = found ? found : L"";
-    CoTaskMemFree(found);
-    return folder;
-}
+std::wstring program_files() { return known_folder(FOLDERID_ProgramFiles, false); }
 
 }  // namespace
 

@@ -19,6 +19,8 @@
 #include "winsys/named_objects.h"
 #include "winsys/registry.h"
 
+#include "winsys/utf8_text.h"
+
 #include <gtest/gtest.h>
 
 #include <shlobj.h>
@@ -86,12 +88,6 @@ void finish(setup_wizard& wizard, int language, std::wstring const& screenshot_p
     EXPECT_EQ(wizard.wait_for_exit(), 0) << "no question after a completed installation";
 }
 
-std::string narrow(std::wstring const& text) {
-    std::string out;
-    for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
-    return out;
-}
-
 // A quick installation in English from the start page to the end page.
 void quick_installation(std::wstring const& desktop) {
     setup_wizard wizard(desktop);
@@ -122,7 +118,7 @@ void uninstall_and_compare(machine_snapshot const& before) {
             difference.find(L"veltrand_uninstall_") != std::wstring::npos ||
             difference.find(L"\\veltrand_{") != std::wstring::npos)
             continue;
-        ADD_FAILURE() << narrow(difference);
+        ADD_FAILURE() << kiv::wide_to_utf8(difference);
     }
 }
 
