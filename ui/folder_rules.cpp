@@ -149,6 +149,15 @@ std::wstring lexically_normal_folder(std::wstring_view path) {
 }
 
 std::wstring folder_from_input(std::wstring_view typed, std::wstring_view program_files) {
+    // "D:Apps" names a folder of drive D, not one below Program Files: the
+    // drive's current folder means nothing to a person who installs, so it
+    // is taken from the drive's root, as a bare "D:" is in the folder dialog.
+    if (typed.size() >= 2 && is_drive_letter(typed[0]) && typed[1] == L':' && !is_absolute_typed_path(typed)) {
+        std::wstring rooted(typed.substr(0, 2));
+        rooted += L'\\';
+        rooted += typed.substr(2);
+        return lexically_normal_folder(rooted);
+    }
     if (is_absolute_typed_path(typed) || program_files.empty())
         return lexically_normal_folder(typed);
     std::wstring joined(program_files);

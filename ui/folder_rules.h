@@ -43,7 +43,8 @@ std::wstring lexically_normal_folder(std::wstring_view path);
 
 // The installation folder for what the user typed into the options page:
 // a relative text is taken inside `program_files`; an empty one is
-// `program_files` itself.
+// `program_files` itself; a drive without a separator ("D:Apps") is taken
+// from the drive's root.
 std::wstring folder_from_input(std::wstring_view typed, std::wstring_view program_files);
 
 // A path typed into the folder dialog, prepared for qualification.

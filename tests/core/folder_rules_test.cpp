@@ -148,6 +148,12 @@ TEST(folder_rules, typed_folders_are_taken_inside_program_files_unless_absolute)
              case_row{L"\\Apps", L"C:\\Program Files (x86)\\Apps"},
              case_row{L"\\\\server\\share\\Lumenix", L"\\\\server\\share\\Lumenix"},
              case_row{L"E:\\", L"E:\\"},
+             // Drive-relative texts start at the drive's root, never below
+             // Program Files as a name with a colon.
+             case_row{L"D:Apps", L"D:\\Apps"},
+             case_row{L"d:Apps/../Lumenix", L"d:\\Lumenix"},
+             case_row{L"D:", L"D:\\"},
+             case_row{L"D:..", L"D:\\"},
          }) {
         EXPECT_EQ(folder_from_input(row.typed, program_files), row.folder)
             << text(row.typed);

@@ -8,6 +8,7 @@
 #include "fuzz_support.h"
 
 #include <cstdint>
+#include <cwctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,19 +83,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::wstring const normal = lexically_normal_folder(typed);
-    // A relative typed text is joined below the program folder: its drive
-    // colon ("D:x", relative to drive D's folder) then stands inside a name.
-    bool const names_without_colon =
-        !colon_in_a_name(program_files) &&
-        (is_absolute_typed_path(typed) ? !colon_in_a_name(typed) : typed.find(L':') == std::wstring::npos);
+    // A typed drive ("D:x") is taken from its root; any other colon stands
+    // inside a name.
+    bool const typed_drive = typed.size() >= 2 && typed[1] == L':' && std::iswalpha(typed[0]) && typed[0] < 128;
+    bool const names_without_colon = !colon_in_a_name(program_files) && !colon_in_a_name(typed) &&
+                                     (typed_drive || typed.find(L':') == std::wstring::npos);
     check_normal(normal, names_without_colon);
     std::wstring const folder = folder_from_input(typed, program_files);
     check_normal(folder, names_without_colon);
     if (is_absolute_typed_path(typed)) check(folder == normal);
+    if (typed_drive) check(is_absolute_typed_path(folder) && folder.compare(0, 2, typed.substr(0, 2)) == 0);
     // Inside an absolute program folder, ".." climbs no higher than its drive.
     if (is_absolute_typed_path(program_files) && program_files[1] == L':')
         check(folder.compare(0, 3, lexically_normal_folder(program_files).substr(0, 3)) == 0 ||
-              is_absolute_typed_path(typed));
+              is_absolute_typed_path(typed) || typed_drive);
 
     std::wstring const usable = usable_tail(tail, &acceptable);
     check(usable.empty() || usable.back() != L'.');

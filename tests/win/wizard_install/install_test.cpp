@@ -141,8 +141,15 @@ TEST(wizard_installation, an_update_of_an_update_uninstalled_leaves_the_machine_
     quick_installation(L"lumenix_update_0");
     std::wstring const program = default_folder() + L"\\Lumenix.exe";
     for (wchar_t const* desktop : {L"lumenix_update_1", L"lumenix_update_2"}) {
+        // The registration run has just ended; Wine may keep the program's
+        // image open a moment longer than the process lives.
         SetFileAttributesW(program.c_str(), FILE_ATTRIBUTE_NORMAL);
-        ASSERT_TRUE(CopyFileW(fixture_path(L"version_codepage_1252_only.exe").c_str(), program.c_str(), FALSE));
+        DWORD copy_error = 0;
+        ASSERT_TRUE(setup_wizard::wait_until([&] {
+            if (CopyFileW(fixture_path(L"version_codepage_1252_only.exe").c_str(), program.c_str(), FALSE)) return true;
+            copy_error = GetLastError();
+            return false;
+        }, 20000)) << "error " << copy_error;
         quick_installation(desktop);
         EXPECT_EQ(registration_command_line(), L"\"" + program + L"\" /Register /Background /update=0001000200030004");
     }
