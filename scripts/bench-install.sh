@@ -28,7 +28,7 @@ done
 # Windows need a display: without one the script runs itself under Xvfb.
 if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a "$0" "$@"; fi
 bin=$root/build/win32/bin
-for file in "$bin/install_bench.exe" "$bin/payload_tool.exe" "$bin/LumenixSetup.exe" "$bin/wizard_start_time.exe"; do
+for file in "$bin/install_bench.exe" "$bin/LumenixSetup.exe" "$bin/wizard_start_time.exe"; do
     [ -f "$file" ] || { echo "bench-install: $file is missing (scripts/build.sh win32)" >&2; exit 1; }
 done
 for tool in bzip2 python3 makensis xvfb-run; do
@@ -82,16 +82,20 @@ s=$(now); run "$bin/install_bench.exe" >/dev/null || true; e=$(now)
 t_start=$(calc "$e - $s")
 echo "   $t_start s (not in the times measured inside the installation)"
 
-run "$bin/install_bench.exe" embed "$(z "$work/payload.bz2")" "$(z "$work/bench_setup.exe")" >/dev/null
-limit_out=$(run "$work/bench_setup.exe" limit "$bytes" "$(z "$work/scratch.bin")")
-t_limit=$(field limit <<<"$limit_out")
-echo "== the design's limit under Wine: $t_limit s (ratio $(ratio "$t_limit"))"
-sed 's/^/   /' <<<"$limit_out" | grep -v '^   limit'
-
-install_out=$(run "$work/bench_setup.exe" install 'C:\bench\Lumenix')
-t_install=$(sed -n 's/^installation: *\([0-9.]*\) s.*/\1/p' <<<"$install_out")
-echo "== the installation under Wine: $t_install s (ratio $(ratio "$t_install")), $(calc "$t_install / $t_limit") x the limit (target <= 1.2)"
-sed 's/^/   /' <<<"$install_out" | tail -n +2
+# The machine's other work moves single figures by a fair part: two rounds,
+# each the limit and then the installation in a fresh prefix.
+payload=$(z "$work/payload.bz2")
+for round in 1 2; do
+    [ "$round" = 1 ] || fresh_prefix
+    limit_out=$(run "$bin/install_bench.exe" limit "$payload" "$bytes" "$(z "$work/scratch.bin")")
+    t_limit=$(field limit <<<"$limit_out")
+    echo "== round $round: the design's limit under Wine: $t_limit s (ratio $(ratio "$t_limit"))"
+    sed 's/^/   /' <<<"$limit_out" | grep -v '^   limit'
+    install_out=$(run "$bin/install_bench.exe" install "$payload" 'C:\bench\Lumenix')
+    t_install=$(sed -n 's/^installation: *\([0-9.]*\) s.*/\1/p' <<<"$install_out")
+    echo "== round $round: the installation under Wine: $t_install s (ratio $(ratio "$t_install")), $(calc "$t_install / $t_limit") x the limit (target <= 1.2)"
+    sed 's/^/   /' <<<"$install_out" | tail -n +2
+done
 
 if [ "$nsis" = 1 ]; then
     for compressor in bzip2 lzma; do
@@ -112,8 +116,8 @@ if [ "$large" = 1 ]; then
     "$root/build/win32/native_tools/bin/payload_tool" pack "$work/src10/manifest.txt" "$work/payload10.bz2" >/dev/null
     rm -rf "$work/src10"
     fresh_prefix
-    run "$bin/install_bench.exe" embed "$(z "$work/payload10.bz2")" "$(z "$work/bench_setup10.exe")" >/dev/null
-    run "$work/bench_setup10.exe" install 'C:\bench\Lumenix' | grep -E '^installation|^  peak' | sed 's/^ */   /'
+    run "$bin/install_bench.exe" install "$(z "$work/payload10.bz2")" 'C:\bench\Lumenix' |
+        grep -E '^installation|^  peak' | sed 's/^ */   /' || echo "   the installation printed nothing"
     echo "   (1x: the figures of the installation above)"
 fi
 

@@ -45,7 +45,13 @@ enable_source_packages() {
 
 build_bzip2_for_mingw() {
     local out=$deps/mingw-i686
-    [ -f "$out/lib/libbz2.a" ] && [ -f "$out/include/bzlib.h" ] && return 0
+    # One section per function and no unwind tables (the linker keeps every
+    # function that an unwind table names), so that a program that only
+    # decompresses links none of the compressor; a library built with other
+    # flags is built again.
+    local flags="-O2 -D_FILE_OFFSET_BITS=64 -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables"
+    [ -f "$out/lib/libbz2.a" ] && [ -f "$out/include/bzlib.h" ] &&
+        [ "$(cat "$out/lib/libbz2.flags" 2>/dev/null)" = "$flags" ] && return 0
     enable_source_packages
     local work
     work=$(mktemp -d)
@@ -56,9 +62,12 @@ build_bzip2_for_mingw() {
     mkdir -p "$out/lib" "$out/include" "$work/obj"
     local f
     for f in blocksort huffman crctable randtable compress decompress bzlib; do
-        "$mingw_cc" -O2 -D_FILE_OFFSET_BITS=64 -c "$dir/$f.c" -o "$work/obj/$f.o"
+        # shellcheck disable=SC2086
+        "$mingw_cc" $flags -c "$dir/$f.c" -o "$work/obj/$f.o"
     done
+    rm -f "$out/lib/libbz2.a"
     i686-w64-mingw32-ar rcs "$out/lib/libbz2.a" "$work"/obj/*.o
+    echo "$flags" >"$out/lib/libbz2.flags"
     cp "$dir/bzlib.h" "$out/include/"
     rm -rf "$work"
     log "built libbz2 for mingw in $out"

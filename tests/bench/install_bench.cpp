@@ -1,22 +1,26 @@
 // A whole installation without the wizard, timed, for scripts/bench-install.sh.
-//   install_bench embed PAYLOAD OUTPUT.exe  a copy of this program carrying
-//                                           PAYLOAD as its resource 260/134
-//   install_bench install FOLDER            the installation procedure into
-//                                           FOLDER, from the program's payload
-//   install_bench limit BYTES SCRATCH_FILE  the design's limit: two
-//                                           decompressions of the payload and
-//                                           one write of its BYTES decompressed
-//                                           bytes
-// Times are taken inside the process, so the start of a program under Wine
-// is not in them. The page of the installation is a hidden window with the
-// install page's log box and progress bar, driven as the install page drives
-// them; the time spent in each page operation is printed apart.
+//   install_bench install PAYLOAD FOLDER        the installation procedure
+//                                               into FOLDER
+//   install_bench limit PAYLOAD BYTES SCRATCH   the design's limit: two
+//                                               decompressions of the payload
+//                                               and one write of its BYTES
+//                                               decompressed bytes
+// The payload file is mapped into memory and read in place, as the setup
+// program reads its resource in its mapped image (so a payload of any size
+// costs address space, not heap). Times are taken inside the process, so the
+// start of a program under Wine is not in them. The page of the installation
+// is a hidden window with the install page's log box and progress bar,
+// driven as the install page drives them; the time spent in each page
+// operation is printed apart.
 #include "app/languages.h"
 #include "app/session.h"
+#include "install/installation.h"
 #include "install/installation_page.h"
 #include "install/payload.h"
 #include "ui/wizard_rules.h"
+#include "winsys/binary_file.h"
 #include "winsys/common_controls.h"
+#include "winsys/kernel_handle.h"
 #include "winsys/language.h"
 
 #include <windows.h>
@@ -28,9 +32,8 @@
 #include <cwchar>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
-
-bool run_installation(installation_page& page);
 
 namespace {
 
@@ -131,33 +134,34 @@ private:
     pump_pacer pacer_;
 };
 
-std::vector<char> read_file(wchar_t const* path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-int embed(wchar_t const* payload_path, wchar_t const* output) {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::vector<char> const payload = read_file(payload_path);
-    if (payload.empty() || !CopyFileW(self, output, FALSE)) {
-        std::fwprintf(stderr, L"error: cannot read %ls or write %ls\n", payload_path, output);
-        return 1;
+// A read-only view of a whole file.
+class mapped_file {
+public:
+    explicit mapped_file(wchar_t const* path) {
+        kiv::kernel_handle const file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+        LARGE_INTEGER size{};
+        if (!file || !GetFileSizeEx(file.get(), &size)) return;
+        kiv::kernel_handle const mapping(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+        if (!mapping) return;
+        view_ = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0);
+        if (view_) size_ = static_cast<std::size_t>(size.QuadPart);
     }
-    HANDLE update = BeginUpdateResourceW(output, FALSE);
-    bool const done = update &&
-                      UpdateResourceW(update, MAKEINTRESOURCEW(260), MAKEINTRESOURCEW(134),
-                                      MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), const_cast<char*>(payload.data()),
-                                      static_cast<DWORD>(payload.size())) &&
-                      EndUpdateResourceW(update, FALSE);
-    if (!done) {
-        std::fwprintf(stderr, L"error: the payload could not be embedded (system:%lu)\n", GetLastError());
-        return 1;
+    ~mapped_file() {
+        if (view_) UnmapViewOfFile(view_);
     }
-    return 0;
-}
+    mapped_file(mapped_file const&) = delete;
+    mapped_file& operator=(mapped_file const&) = delete;
 
-int install(wchar_t const* folder) {
+    std::string_view bytes() const { return {static_cast<char const*>(view_), size_}; }
+
+private:
+    void* view_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+int install(std::string_view payload, wchar_t const* folder) {
+    substitute_installation_payload(payload);
     install_session& session = get_session();
     session.setup_mutex.try_lock();
     kiv::set_language(english_index);
@@ -185,10 +189,10 @@ int install(wchar_t const* folder) {
 }
 
 // `bytes`: the size of the decompressed payload, what one pass writes.
-int limit(std::uint64_t bytes, wchar_t const* scratch_file) {
+int limit(std::string_view bytes_of_payload, std::uint64_t bytes, wchar_t const* scratch_file) {
     double decompress = 1e9;
     for (int pass = 0; pass < 2; ++pass) {
-        memory_istream payload = open_payload_resource();
+        memory_istream payload(bytes_of_payload.data(), bytes_of_payload.size());
         stopwatch watch;
         if (!verify_payload(payload)) {
             std::fwprintf(stderr, L"error: the program carries no sound payload\n");
@@ -204,21 +208,42 @@ int limit(std::uint64_t bytes, wchar_t const* scratch_file) {
             out.write(block.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(block.size(), bytes - written)));
     }
     double const write = watch.seconds();
+    // The installation's own ways of doing the same I/O, for the breakdown:
+    // writes of one decompressed block (4096 bytes) at a time, and the
+    // read-back of the written file for its CRC.
+    watch = stopwatch();
+    {
+        kiv::file_writer out(scratch_file);
+        for (std::uint64_t written = 0; written < bytes; written += 4096)
+            out.write(block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(4096, bytes - written)));
+        out.close();
+    }
+    double const block_write = watch.seconds();
+    watch = stopwatch();
+    std::uint32_t const crc = file_crc32(scratch_file);
+    double const read_back = watch.seconds();
     DeleteFileW(scratch_file);
     std::wprintf(L"decompression: %.3f s (one pass, best of two)\n", decompress);
     std::wprintf(L"write of %llu bytes: %.3f s\n", static_cast<unsigned long long>(bytes), write);
     std::wprintf(L"limit: %.3f s\n", 2 * decompress + write);
+    std::wprintf(L"  (the installation's ways) writes of 4096 bytes: %.3f s; read-back CRC: %.3f s (%08X)\n",
+                 block_write, read_back, crc);
     return 0;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    std::wstring const command = argc > 1 ? argv[1] : L"";
-    if (command == L"embed" && argc == 4) return embed(argv[2], argv[3]);
-    if (command == L"install" && argc == 3) return install(argv[2]);
-    if (command == L"limit" && argc == 4) return limit(std::wcstoull(argv[2], nullptr, 10), argv[3]);
-    std::fwprintf(stderr,
-                  L"usage: install_bench embed PAYLOAD OUTPUT.exe | install FOLDER | limit BYTES SCRATCH_FILE\n");
+    std::wstring const command = argc > 2 ? argv[1] : L"";
+    if ((command == L"install" && argc == 4) || (command == L"limit" && argc == 5)) {
+        mapped_file const payload(argv[2]);
+        if (payload.bytes().empty()) {
+            std::fwprintf(stderr, L"error: cannot map %ls (system:%lu)\n", argv[2], GetLastError());
+            return 1;
+        }
+        if (command == L"install") return install(payload.bytes(), argv[3]);
+        return limit(payload.bytes(), std::wcstoull(argv[3], nullptr, 10), argv[4]);
+    }
+    std::fwprintf(stderr, L"usage: install_bench install PAYLOAD FOLDER | limit PAYLOAD BYTES SCRATCH_FILE\n");
     return 2;
 }
