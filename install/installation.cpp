@@ -119,7 +119,7 @@ bool run_installation(installation_page& page) {
     page.show_progress();
 
     memory_istream payload = open_installation_payload();
-    installation_run run{page, session, payload, cursor, {}, {}, {session.work_folder}};
+    installation_run run{page, session, payload, cursor, {}, {}, {session.work_folder}, {}};
     std::wstring const sample_folder = format_text(load_text(text_examples), product_name);
     if (!extract_payload(payload, session.install_folder, sample_folder, session.work_folder,
                          [&run](notification event) { return handle_notification(run, event); })) {

@@ -113,7 +113,10 @@ result dispatch(installation_run& run, notification const& event) {
 
 notification::result handle_notification(installation_run& run, notification const& event) {
     result const answer = dispatch(run, event);
-    run.page.pump_messages();
-    run.cursor.again();
+    bool const due = run.pacer.due(GetTickCount64());
+    if (due || !std::holds_alternative<notification::progress>(event)) {
+        run.page.pump_messages();
+        run.cursor.again();
+    }
     return answer;
 }

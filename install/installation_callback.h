@@ -4,6 +4,7 @@
 #pragma once
 
 #include "install/installation_page.h"
+#include "install/installation_rules.h"
 #include "install/notification.h"
 #include "install/wait_cursor.h"
 
@@ -25,9 +26,11 @@ struct installation_run {
     // The working folder, then every file extracted into it: deleted at the
     // end, last first.
     std::vector<std::wstring> temporary_files;
+    pump_pacer pacer;  // of the messages let through on progress
 };
 
 // Handles one notification, then lets the pending window messages through
-// and sets the wait cursor again. Throws the "compress" error
+// and sets the wait cursor again: after progress only when the pacer says
+// it is due, after every other notification always. Throws the "compress" error
 // verification_failed when the payload fails its verification.
 notification::result handle_notification(installation_run& run, notification const& event);

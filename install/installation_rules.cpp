@@ -53,3 +53,10 @@ shared_data_action shared_data_decision(std::int32_t installed_state,
         return shared_data_action::leave_recorded;
     return exists ? shared_data_action::leave_and_record : shared_data_action::install;
 }
+
+bool pump_pacer::due(std::uint64_t now_ms) {
+    if (pumped_ && now_ms - last_ms_ < interval_ms) return false;
+    pumped_ = true;
+    last_ms_ = now_ms;
+    return true;
+}

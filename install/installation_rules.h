@@ -25,6 +25,24 @@ std::wstring installation_error_code_text(std::error_code error);
 // the nearest percent; 99 rather than 100 while bytes remain.
 int installation_progress_percent(std::uint64_t position, std::uint64_t total);
 
+// Paces the message pump of the installation. The extraction reports its
+// progress after every block of 4096 bytes, thousands of times a second,
+// and each look into an empty message queue and each setting of the cursor
+// is a call into the window system: progress lets messages through at most
+// once per interval, which keeps the window as responsive as a person can
+// see. The first call is always due.
+class pump_pacer {
+public:
+    static constexpr std::uint64_t interval_ms = 15;
+    // True when messages are due at `now_ms` (a millisecond clock); the
+    // next are due one interval later.
+    bool due(std::uint64_t now_ms);
+
+private:
+    bool pumped_ = false;
+    std::uint64_t last_ms_ = 0;
+};
+
 // The exit code with which the installed program reports a successful
 // registration run (-10).
 inline constexpr std::uint32_t registration_success_code = 0xFFFFFFF6u;

@@ -85,7 +85,7 @@ void dlg_install::set_progress(int percent) {
 }
 
 void dlg_install::pump_messages() {
-    if (pacer.due(GetTickCount64())) ::pump_messages();
+    ::pump_messages();
 }
 
 void pump_messages() {

@@ -5,7 +5,6 @@
 
 #include "install/installation_page.h"
 #include "ui/basic_dialog.h"
-#include "ui/wizard_rules.h"
 
 class dlg_install final : public basic_dialog, public installation_page {
 public:
@@ -28,7 +27,6 @@ public:
 
 private:
     int shown_percent = 0;  // the progress bar's position
-    pump_pacer pacer;
 };
 
 dlg_install& get_install_page();

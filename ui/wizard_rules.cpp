@@ -90,13 +90,6 @@ int progress_percent(std::uint64_t done, std::uint64_t total) {
     return percent < 100 ? percent : 99;
 }
 
-bool pump_pacer::due(std::uint64_t now_ms) {
-    if (pumped_ && now_ms - last_ms_ < interval_ms) return false;
-    pumped_ = true;
-    last_ms_ = now_ms;
-    return true;
-}
-
 std::wstring summary_heading(std::wstring_view title) {
     constexpr wchar_t line = L'\u2500';
     constexpr wchar_t no_break_space = L'\u00A0';

@@ -79,23 +79,6 @@ bool dialog_result_is_returned(std::uint32_t message);
 // written. Nothing to write counts as everything written.
 int progress_percent(std::uint64_t done, std::uint64_t total);
 
-// Paces the install page's message pump. The installation reports every
-// block of 4096 bytes, thousands of times a second, and each look into an
-// empty message queue costs a call into the window system: the page lets
-// messages through at most once per interval, which keeps the window as
-// responsive as a person can see (and the first call always pumps).
-class pump_pacer {
-public:
-    static constexpr std::uint64_t interval_ms = 15;
-    // True when messages are due at `now_ms` (a millisecond clock); the
-    // next are due one interval later.
-    bool due(std::uint64_t now_ms);
-
-private:
-    bool pumped_ = false;
-    std::uint64_t last_ms_ = 0;
-};
-
 // The heading line of the install page's summary: the title between a
 // short and a long run of box-drawing lines.
 std::wstring summary_heading(std::wstring_view title);

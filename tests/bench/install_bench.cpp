@@ -17,7 +17,6 @@
 #include "install/installation.h"
 #include "install/installation_page.h"
 #include "install/payload.h"
-#include "ui/wizard_rules.h"
 #include "winsys/binary_file.h"
 #include "winsys/common_controls.h"
 #include "winsys/kernel_handle.h"
@@ -107,12 +106,9 @@ public:
         shown_percent_ = percent;
         SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
     }
-    // As the install page: paced.
     void pump_messages() override {
         timed_scope timing(pump_time);
         ++pump_calls;
-        if (!pacer_.due(GetTickCount64())) return;
-        ++pumps_done;
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
@@ -126,12 +122,11 @@ public:
     HWND window() const override { return window_; }
 
     double status_time = 0, log_time = 0, progress_time = 0, pump_time = 0;
-    long log_calls = 0, progress_calls = 0, pump_calls = 0, pumps_done = 0;
+    long log_calls = 0, progress_calls = 0, pump_calls = 0;
 
 private:
     HWND window_, status_, log_, progress_;
     int shown_percent_ = 0;
-    pump_pacer pacer_;
 };
 
 // A read-only view of a whole file.
@@ -176,8 +171,7 @@ int install(std::string_view payload, wchar_t const* folder) {
     std::wprintf(L"installation: %.3f s, %ls\n", total, installed ? L"succeeded" : L"failed");
     std::wprintf(L"  log box:      %.3f s (%ld lines)\n", page.log_time, page.log_calls);
     std::wprintf(L"  progress bar: %.3f s (%ld positions)\n", page.progress_time, page.progress_calls);
-    std::wprintf(L"  message pump: %.3f s (%ld calls, %ld pumped)\n", page.pump_time, page.pump_calls,
-                 page.pumps_done);
+    std::wprintf(L"  message pump: %.3f s (%ld pumps)\n", page.pump_time, page.pump_calls);
     std::wprintf(L"  status line:  %.3f s\n", page.status_time);
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof memory;

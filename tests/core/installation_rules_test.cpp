@@ -109,3 +109,17 @@ TEST(installation_rules, what_becomes_of_a_data_file) {
 TEST(installation_rules, separator) {
     EXPECT_EQ(installation_separator(), std::wstring(45, L'\u2500') + L"\r\n");
 }
+
+TEST(installation_rules, pump_pacer_lets_messages_through_once_per_interval) {
+    pump_pacer pacer;
+    EXPECT_TRUE(pacer.due(0)) << "the first call pumps, whatever the clock";
+    EXPECT_FALSE(pacer.due(0));
+    EXPECT_FALSE(pacer.due(pump_pacer::interval_ms - 1));
+    EXPECT_TRUE(pacer.due(pump_pacer::interval_ms));
+    EXPECT_FALSE(pacer.due(pump_pacer::interval_ms + 1));
+    // A long step between two calls: the next call pumps at once.
+    EXPECT_TRUE(pacer.due(10 * pump_pacer::interval_ms));
+    pump_pacer late;
+    EXPECT_TRUE(late.due(123'456'789));
+    EXPECT_FALSE(late.due(123'456'790));
+}

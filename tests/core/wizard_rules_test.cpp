@@ -160,20 +160,6 @@ TEST(wizard_rules, progress_rounds_and_shows_100_only_at_the_end) {
     }
 }
 
-TEST(wizard_rules, pump_pacer_lets_messages_through_once_per_interval) {
-    pump_pacer pacer;
-    EXPECT_TRUE(pacer.due(0)) << "the first call pumps, whatever the clock";
-    EXPECT_FALSE(pacer.due(0));
-    EXPECT_FALSE(pacer.due(pump_pacer::interval_ms - 1));
-    EXPECT_TRUE(pacer.due(pump_pacer::interval_ms));
-    EXPECT_FALSE(pacer.due(pump_pacer::interval_ms + 1));
-    // A long step between two calls: the next call pumps at once.
-    EXPECT_TRUE(pacer.due(10 * pump_pacer::interval_ms));
-    pump_pacer late;
-    EXPECT_TRUE(late.due(123'456'789));
-    EXPECT_FALSE(late.due(123'456'790));
-}
-
 TEST(wizard_rules, summary_heading_frames_the_title) {
     std::wstring expected = L"\u2500\u2500\u2500\u00A0Installation Options\u00A0";
     expected.append(29, L'\u2500');
