@@ -2,119 +2,18 @@
 // (tools/stand_ins/dsetup.c), copied into a working folder of each test
 // with the answers the test chooses: the version threshold, a library without
 // the setup calls, the engine's results, the progress callback, the 64-bit
-// D3DX9_43.dll guard and the skip after an earlier update; and the engine
-// that the setup program's own payload carries.
-#include "app/session.h"
-#include "app/text_ids.h"
-#include "app/texts.h"
+// D3DX9_43.dll guard and the skip after an earlier update. The engine that
+// the setup program's own payload carries is run by tests/win/directx_payload.
 #include "install/directx_setup.h"
 #include "install/directx_step.h"
 #include "install/known_folders.h"
-#include "install/payload.h"
 #include "records/log_format.h"
+#include "support/directx_fixture.h"
 #include "support/log_files.h"
 #include "support/pe_image.h"
-#include "support/scratch_folder.h"
-#include "support/setup_module.h"
-#include "support/test_paths.h"
-#include "tools/stand_ins/stand_in_names.h"
 
-#include <gtest/gtest.h>
-
-#include <windows.h>
-
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
-
-namespace {
-
-// The install page as the step sees it, recording what it is shown.
-class recording_page : public installation_page {
-public:
-    recording_page() {
-        window_ = CreateWindowExW(0, L"STATIC", L"install page", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                                  nullptr, nullptr, nullptr);
-    }
-    ~recording_page() override { DestroyWindow(window_); }
-
-    void set_status(std::wstring const& text) override { statuses.push_back(text); }
-    void append_log(std::wstring const& text) override { log += text; }
-    void show_progress() override {}
-    void set_progress(int) override {}
-    void pump_messages() override {
-        ++pumps;
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    }
-    HWND window() const override { return window_; }
-
-    std::vector<std::wstring> statuses;
-    std::wstring log;
-    int pumps = 0;
-
-private:
-    HWND window_;
-};
-
-std::string file_text(std::wstring const& path) {
-    std::ifstream file(kiv::native_path(path), std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void write_file(std::wstring const& path, std::string const& bytes) {
-    std::ofstream(kiv::native_path(path), std::ios::binary) << bytes;
-}
-
-std::string narrow(std::wstring const& text) { return std::string(text.begin(), text.end()); }
-
-// A working folder holding the engine's stand-in and its answers, made the
-// session's working folder; the session's records are the test's.
-class directx_update : public ::testing::Test {
-protected:
-    void SetUp() override {
-        session().work_folder = work();
-        session().installed_state = not_installed;
-        session().uninstall_log.read(L"");
-        records_before_ = session().uninstall_log.new_records().size();
-    }
-    void TearDown() override { session().work_folder.clear(); }
-
-    static install_session& session() { return get_session(); }
-    std::wstring work() const { return folder_ / L"work"; }
-
-    // The engine (or its variant without the setup calls) with `answers`.
-    void place_engine(std::string const& answers, bool version_only = false) {
-        CreateDirectoryW(work().c_str(), nullptr);
-        ASSERT_TRUE(CopyFileW(stand_in_path(version_only ? L"version_only\\DSetup.dll" : L"DSetup.dll").c_str(),
-                              (work() + L"\\DSetup.dll").c_str(), FALSE));
-        write_file(work() + L"\\" DSETUP_STAND_IN_ANSWERS, answers);
-    }
-    std::string calls() const { return file_text(work() + L"\\" DSETUP_STAND_IN_CALLS); }
-    std::string setup_call(char const* flags_and_answers) const {
-        return std::string("Setup ") + flags_and_answers + " owner " + narrow(work()) + "\n";
-    }
-
-    // The records this test added.
-    std::vector<kiv::log_record> new_records() const {
-        auto const& all = session().uninstall_log.new_records();
-        return {all.begin() + static_cast<std::ptrdiff_t>(records_before_), all.end()};
-    }
-
-    // The log lines of a step that ran, ending with `result`.
-    static std::wstring shown_step(unsigned result) {
-        return load_text(text_updating_directx) + load_text(result) + L"\r\n";
-    }
-
-    scratch_folder folder_;
-    recording_page page_;
-    std::size_t records_before_ = 0;
-};
-
-}  // namespace
 
 TEST_F(directx_update, an_engine_below_directx_9_0c_is_left_out_without_a_trace) {
     char const* const answers[] = {"version=40008\n", "revision=902\n", "get_version=0\n"};
@@ -246,29 +145,4 @@ TEST_F(directx_update, an_earlier_completed_update_is_skipped_unless_the_same_ve
     ASSERT_EQ(new_records().size(), 1u);
     EXPECT_TRUE(new_records()[0].done);
     session().uninstall_log.read(L"");
-}
-
-// Disabled: under Wine this extraction from the setup program loaded as a
-// data file hangs now and then when other tests of this program ran before
-// it (the same happens to the payload test program's extraction after one
-// from the setup program); it passes run on its own
-// (--gtest_also_run_disabled_tests --gtest_filter=*payload*). Cause not found yet.
-TEST_F(directx_update, DISABLED_the_engine_of_the_setup_programs_payload_runs_from_the_protected_working_folder) {
-    HMODULE const setup_program = setup_module();
-    ASSERT_NE(setup_program, nullptr);
-    memory_istream payload = open_payload_resource(setup_program);
-    std::vector<std::wstring> extracted;
-    bool const ok = extract_payload(payload, folder_ / L"install", L"", work(), [&](notification const& n) {
-        if (auto const* begin = std::get_if<notification::file_begin>(&n)) {
-            if (begin->entry->kind != runtime_setup) return notification::result::skip;
-            extracted.push_back(begin->entry->destination);
-        }
-        return notification::result::proceed;
-    });
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(extracted.size(), 6u);
-    EXPECT_EQ(extracted.front(), work() + L"\\DSETUP.dll");
-    run_directx_step(page_);
-    EXPECT_EQ(page_.log, shown_step(text_log_ok));
-    EXPECT_EQ(calls(), "GetVersion\nSetCallback 1\n" + setup_call("10018 1,1,1"));
 }
