@@ -76,6 +76,14 @@ void go_to_install_page(setup_wizard& wizard) {
     ASSERT_EQ(wizard.page_shown(), IDD_INSTALL);
 }
 
+// From the start page to the options page, the advanced way.
+void go_to_options_page(setup_wizard& wizard) {
+    wizard.click(IDOK);
+    wizard.click_page_button(IDC_ADVANCED);
+    wizard.click(IDOK);
+    ASSERT_EQ(wizard.page_shown(), IDD_OPTIONS);
+}
+
 // The install page after a successful run, then the end page and Exit.
 void finish(setup_wizard& wizard, int language, std::wstring const& screenshot_prefix = L"") {
     EXPECT_EQ(wizard.frame_text(IDCANCEL), text(text_exit, language));
@@ -208,10 +216,7 @@ TEST(wizard_installation, reinstallation_over_the_same_version) {
     }
     setup_wizard wizard(L"lumenix_reinstall");
     ASSERT_TRUE(wizard.started());
-    wizard.click(IDOK);
-    wizard.click_page_button(IDC_ADVANCED);
-    wizard.click(IDOK);
-    ASSERT_EQ(wizard.page_shown(), IDD_OPTIONS);
+    ASSERT_NO_FATAL_FAILURE(go_to_options_page(wizard));
     EXPECT_EQ(wizard.page_text(IDC_FOLDER), default_folder());
     EXPECT_NE(GetWindowLongW(wizard.page_item(IDC_FOLDER), GWL_STYLE) & ES_READONLY, 0);
     EXPECT_FALSE(IsWindowEnabled(wizard.page_item(IDC_BROWSE)));
@@ -266,10 +271,7 @@ TEST(wizard_installation, advanced_installation_into_a_typed_folder_with_the_des
     DeleteFileW(shortcut_in(CSIDL_COMMON_DESKTOPDIRECTORY).c_str());
     setup_wizard wizard(L"lumenix_install_advanced");
     ASSERT_TRUE(wizard.started());
-    wizard.click(IDOK);
-    wizard.click_page_button(IDC_ADVANCED);
-    wizard.click(IDOK);
-    ASSERT_EQ(wizard.page_shown(), IDD_OPTIONS);
+    ASSERT_NO_FATAL_FAILURE(go_to_options_page(wizard));
     wizard.type_into(IDC_FOLDER, L"Apps\\Lumenix");
     wizard.click_page_button(IDC_START_MENU_SHORTCUT);
     wizard.click(IDOK);
