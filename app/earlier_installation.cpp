@@ -3,6 +3,7 @@
 #include "app/languages.h"
 #include "app/session.h"
 #include "install/path_text.h"
+#include "winsys/link_guard.h"
 
 installed_product compare_installed(bool registered, std::optional<std::uint64_t> file_version,
                                     std::uint64_t product_version) {
@@ -32,4 +33,11 @@ std::vector<std::wstring> earlier_log_folders(std::optional<std::wstring_view> u
     add_parent(own_program);
     add_parent(registered_program);
     return folders;
+}
+
+bool earlier_log_trusted(std::wstring_view log_path, std::wstring_view registered_program,
+                         std::optional<bool> folder_owned_by_administrators) {
+    std::wstring_view const program_folder = parent_of(registered_program);
+    return !program_folder.empty() && folder_owned_by_administrators == true &&
+           kiv::is_inside(program_folder, parent_of(log_path)) && kiv::is_inside(parent_of(log_path), program_folder);
 }

@@ -8,6 +8,7 @@
 #include "install/uninstall_entry_values.h"
 #include "text/version_info.h"
 #include "winsys/language.h"
+#include "winsys/link_guard.h"
 #include "winsys/product_path.h"
 #include "winsys/registry.h"
 
@@ -95,9 +96,14 @@ void examine_installed_product(install_session& session, std::wstring const& reg
         std::wstring const log_path = find_earlier_log(registered_program);
         if (log_path.empty()) return;
         session.uninstall_log.read(log_path);
+        session.desktop_shortcut = session.uninstall_log.desktop_shortcut_chosen();
+        std::wstring const log_folder(parent_of(log_path));
+        if (!earlier_log_trusted(log_path, registered_program, kiv::owned_by_administrators(log_folder))) {
+            session.uninstall_log.read(std::wstring());  // neither its folders nor its records
+            return;
+        }
         session.install_folder = session.uninstall_log.install_folder();
         session.shortcut_folder = session.uninstall_log.shortcut_folder();
-        session.desktop_shortcut = session.uninstall_log.desktop_shortcut_chosen();
     } else {
         // Only resets what an earlier reading left.
         session.uninstall_log.read(std::wstring());

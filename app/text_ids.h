@@ -49,6 +49,7 @@ enum text_id : unsigned {
     text_close_product = 1127,
     text_untranslated_language = 1129,
     text_updating_directx = 1131,
+    text_opening_to_users = 1132,
     // The uninstaller's own texts.
     text_uninstaller = 1200,
     text_confirm_uninstall = 1201,

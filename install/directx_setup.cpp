@@ -53,6 +53,10 @@ bool directx_setup::run(HWND owner) {
     if (!system_x86.empty()) remove_64_bit_d3dx9(system_x86);
     set_callback(directx_callback);
     std::wstring source = folder_;
+    // The engine loads its companion library by its bare name, which the
+    // program's search (the system folder only) would not find: its folder,
+    // the protected working folder, joins the search while it runs.
+    kiv::library_folder_scope const companions(folder_.c_str());
     return directx_setup_succeeded(setup(owner, source.data(), directx_setup_flags));
 }
 

@@ -15,12 +15,16 @@
 #include "install/uninstall_entry.h"
 #include "records/backup.h"
 #include "records/log_format.h"
+#include "winsys/link_guard.h"
 #include "winsys/product_path.h"
+#include "winsys/protected_folder.h"
 
 #include <windows.h>
 
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <system_error>
 
 namespace {
 
@@ -37,21 +41,22 @@ std::wstring result_line(bool ok) { return load_text(ok ? text_log_ok : text_log
 
 // Undoes the run. A record that cannot be undone (a folder someone else put
 // a file into) stops the rollback; its records stay in the log for a later
-// run, and the failure already shown on the page stands.
-void roll_back(install_session& session) {
+// run, and the failure already shown on the page stands. False when the
+// rollback stopped: backups may still wait in the working folder.
+bool roll_back(install_session& session) {
     try {
         session.uninstall_log.rollback();
+        return true;
     } catch (std::exception const&) {
+        return false;
     }
 }
 
-// Last first, so the working folder's files go before the folder; a
-// deletion that fails is not tried again.
-void delete_temporary_files(std::vector<std::wstring> const& files) {
-    for (auto file = files.rbegin(); file != files.rend(); ++file) {
-        std::error_code ec;
-        std::filesystem::remove(*file, ec);
-    }
+// The working folder goes with whatever is in it (the DirectX engine may
+// leave files of its own there); nothing in it is followed out of it.
+void delete_working_folder(kiv::held_protected_folder& work) {
+    work.release();
+    kiv::remove_tree_below(std::wstring(parent_of(work.path())), work.path());
 }
 
 // Sets or clears the read-only attribute; nothing is written when it is
@@ -93,10 +98,55 @@ void create_shortcuts(installation_page& page, install_session& session, std::ws
     page.append_log(result_line(ok));
 }
 
-// A failed run leaves nothing of itself: its changes and its temporary files.
-void undo_run(install_session& session, std::vector<std::wstring> const& temporary_files) {
-    roll_back(session);
-    delete_temporary_files(temporary_files);
+// A failed run leaves nothing of itself: its changes and its temporary files,
+// unless originals that could not be put back still wait in the working
+// folder.
+void undo_run(install_session& session, kiv::held_protected_folder& work) {
+    if (roll_back(session)) delete_working_folder(work);
+}
+
+// A folder made for the product gets the rights of Program Files
+// (administrators and the system change it, users read and run it), also
+// where the person typed a folder outside Program Files, whose rights would
+// let every user change the program that then runs elevated; never one that
+// someone else made meanwhile.
+std::error_code product_folder_error;
+bool make_product_folder(std::wstring const& path) {
+    try {
+        kiv::create_protected_folder(path);
+        return true;
+    } catch (std::system_error const& error) {
+        product_folder_error = error.code();
+        return false;
+    }
+}
+
+bool create_installation_folder(installation_page& page, install_session& session) {
+    product_folder_error.clear();
+    if (session.uninstall_log.create_folders(session.install_folder, &make_product_folder)) return true;
+    std::error_code const error = product_folder_error ? product_folder_error
+                                                       : std::make_error_code(std::errc::not_a_directory);
+    std::wstring const message = format_text(load_text(text_installation_failed), installation_error_code_text(error));
+    page.set_status(message);
+    page.append_log(message + line_end);
+    return false;
+}
+
+// The working folder of the run, which also keeps the backups: made new
+// (never one that exists), protected and held for the whole run.
+std::optional<kiv::held_protected_folder> make_working_folder(installation_page& page, install_session& session) {
+    std::wstring error_text;
+    if (kiv::make_working_folder_name(session.work_folder, error_text)) {
+        try {
+            return std::optional<kiv::held_protected_folder>(std::in_place, session.work_folder);
+        } catch (std::system_error const& error) {
+            error_text = installation_error_code_text(error.code());
+        }
+    }
+    std::wstring const message = format_text(load_text(text_installation_failed), error_text);
+    page.set_status(message);
+    page.append_log(message + line_end);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -109,21 +159,21 @@ bool run_installation(installation_page& page) {
     page.append_log(installation_separator());
     page.set_status(load_text(text_preparing));
 
-    std::wstring error_text;
-    if (!kiv::make_working_folder_name(session.work_folder, error_text)) {
-        std::wstring const message = format_text(load_text(text_installation_failed), error_text);
-        page.set_status(message);
-        page.append_log(message + line_end);
+    std::optional<kiv::held_protected_folder> work = make_working_folder(page, session);
+    if (!work) return false;
+    session.uninstall_log.keep_backups_in(work->path());
+    if (!create_installation_folder(page, session)) {
+        undo_run(session, *work);
         return false;
     }
     page.show_progress();
 
     memory_istream payload = open_installation_payload();
-    installation_run run{page, session, payload, cursor, {}, {}, {session.work_folder}, {}};
+    installation_run run{page, session, payload, cursor, {}, {}, {}};
     std::wstring const sample_folder = format_text(load_text(text_examples), product_name);
     if (!extract_payload(payload, session.install_folder, sample_folder, session.work_folder,
                          [&run](notification event) { return handle_notification(run, event); })) {
-        undo_run(session, run.temporary_files);  // the callback has shown the failure
+        undo_run(session, *work);  // the callback has shown the failure
         return false;
     }
 
@@ -142,7 +192,7 @@ bool run_installation(installation_page& page) {
         // run's own, made read-only above.
         set_read_only(run.main_program_path, false);
         set_read_only(run.uninstaller_path, false);
-        undo_run(session, run.temporary_files);
+        undo_run(session, *work);
         page.append_log(result_line(false));
         page.set_status(format_text(load_text(text_installation_failed), std::wstring(L"-1")));
         return false;
@@ -160,7 +210,7 @@ bool run_installation(installation_page& page) {
                                                      session.install_folder, session.shortcut_folder);
     page.append_log(result_line(written));
 
-    delete_temporary_files(run.temporary_files);
+    delete_working_folder(*work);
     page.set_status(format_text(load_text(text_click_continue), load_text(text_next)));
     return true;
 }

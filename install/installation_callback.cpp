@@ -6,6 +6,8 @@
 #include "install/compress_error.h"
 #include "install/installation_rules.h"
 #include "install/payload.h"
+#include "install/shell_folder.h"
+#include "install/users_grant_policy.h"
 #include "winsys/users_access.h"
 
 #include <exception>
@@ -20,9 +22,23 @@ constexpr wchar_t line_end[] = L"\r\n";
 // Modify without execute, for the local Users group on every data file.
 constexpr std::uint32_t data_file_access = 0x13019F;
 
-void open_to_users(std::wstring const& path) {
+// A line of the log box that ends in "Failed": the file or folder is used
+// as it is, without opening it to all users.
+void note_not_shared(installation_page& page, std::wstring const& path) {
+    page.append_log(format_text(load_text(text_opening_to_users), path));
+    page.append_log(load_text(text_log_failed) + line_end);
+}
+
+// Opens a data file to all users: one that this run wrote, or that an
+// earlier installation left (both belong to the administrators), never one
+// that someone else put there, nor one in the installing user's own profile.
+void open_to_users(installation_page& page, std::wstring const& path) {
     try {
-        kiv::grant_users_access(path, data_file_access, 0);
+        switch (decide_users_grant(path, user_profile_folder())) {
+        case users_grant_decision::grant: kiv::grant_users_access(path, data_file_access, 0); break;
+        case users_grant_decision::foreign_owner: note_not_shared(page, path); break;
+        case users_grant_decision::personal: break;
+        }
     } catch (std::exception const&) {
         // A file that keeps its rights is still installed.
     }
@@ -55,12 +71,12 @@ result on_file_begin(installation_run& run, payload_entry const& entry) {
         switch (shared_data_decision(session.installed_state, session.uninstall_log.old_records(), destination,
                                      file_exists(destination))) {
         case shared_data_action::leave_recorded:
-            open_to_users(destination);
+            open_to_users(run.page, destination);
             return result::skip;
         case shared_data_action::leave_and_record:
             session.uninstall_log.add_file(destination, shared_data, true);
             session.uninstall_log.complete_last(true, L"");
-            open_to_users(destination);
+            open_to_users(run.page, destination);
             return result::skip;
         case shared_data_action::install: break;
         }
@@ -68,7 +84,6 @@ result on_file_begin(installation_run& run, payload_entry const& entry) {
     case sample:
         if (session.installed_state == older_installed) return result::skip;
         break;
-    case runtime_setup: run.temporary_files.push_back(destination); break;
     default: break;
     }
     std::wstring const text = format_text(load_text(text_copying_file), destination);
@@ -80,7 +95,7 @@ result on_file_begin(installation_run& run, payload_entry const& entry) {
 }
 
 result on_file_end(installation_run& run, payload_entry const& entry) {
-    if (entry.kind == shared_data) open_to_users(entry.destination);
+    if (entry.kind == shared_data) open_to_users(run.page, entry.destination);
     if (entry.kind != runtime_setup) run.session.uninstall_log.complete_last(true, L"");
     run.page.append_log(load_text(text_log_ok) + line_end);
     return result::proceed;
@@ -105,6 +120,9 @@ result dispatch(installation_run& run, notification const& event) {
         return result::proceed;
     }
     case 5: return on_failed(run, std::get<notification::failed>(event));
+    case 6:
+        note_not_shared(run.page, std::get<notification::not_shared>(event).path);
+        return result::proceed;
     default: return result::proceed;  // finished
     }
 }

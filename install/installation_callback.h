@@ -23,9 +23,6 @@ struct installation_run {
     wait_cursor const& cursor;
     std::wstring main_program_path;  // learnt from the entries as they come
     std::wstring uninstaller_path;
-    // The working folder, then every file extracted into it: deleted at the
-    // end, last first.
-    std::vector<std::wstring> temporary_files;
     pump_pacer pacer;  // of the messages let through on progress
 };
 

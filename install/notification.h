@@ -36,18 +36,26 @@ struct failed {
     std::wstring path;  // the destination being written, else the path of a file-system error
 };
 
+// A shared folder was not opened to all users: someone other than the
+// administrators owns it (it existed before, made by someone else).
+struct not_shared {
+    std::wstring path;
+};
+
 }  // namespace notifications
 
 // The alternatives keep this order: callers may switch on index().
 struct notification
     : std::variant<notifications::started, notifications::finished, notifications::file_begin,
-                   notifications::file_end, notifications::progress, notifications::failed> {
+                   notifications::file_end, notifications::progress, notifications::failed,
+                   notifications::not_shared> {
     using started = notifications::started;
     using finished = notifications::finished;
     using file_begin = notifications::file_begin;
     using file_end = notifications::file_end;
     using progress = notifications::progress;
     using failed = notifications::failed;
+    using not_shared = notifications::not_shared;
 
     // The callback's answer. Any value other than abort and skip counts as
     // proceed; abort is honoured for file_begin, file_end and progress, skip

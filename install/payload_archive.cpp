@@ -39,8 +39,11 @@ void payload_archive::read_directory() {
     header_size_ = directory_.header_size();
     entries_ = parse_payload_directory(directory_.bytes());
     directory_.release();
+    guard_bases_.clear();
+    guard_bases_.reserve(entries_.size());
     for (auto& entry : entries_) {
         std::wstring const folder = destinations_.resolve_destination(entry.destination);
+        guard_bases_.push_back(destinations_.guard_base(entry.destination));
         entry.destination = join_path(folder, file_name_of(entry.source_path));
     }
     total_ = payload_total_size(header_size_, entries_);
@@ -57,7 +60,7 @@ std::size_t payload_archive::write_entry_data(char const* data, std::size_t size
         remaining_ = entry.size;
         skipping_ = answer == notification::result::skip;
         file_open_ = true;
-        if (!skipping_) open_destination(entry.destination);
+        if (!skipping_) open_destination(entry);
     }
 
     std::size_t const chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size, remaining_));
@@ -70,6 +73,7 @@ std::size_t payload_archive::write_entry_data(char const* data, std::size_t size
         if (!skipping_) {
             file_->close();
             file_.reset();
+            folders_.reset();
             if (file_crc32(entry.destination) != entry.crc32)
                 throw_compress_error(compress_errc::invalid_checksum);
             notify(notification::file_end{&entry});
@@ -81,16 +85,24 @@ std::size_t payload_archive::write_entry_data(char const* data, std::size_t size
     return chunk;
 }
 
-void payload_archive::open_destination(std::wstring const& destination) {
+void payload_archive::open_destination(payload_entry const& entry) {
+    std::wstring const& destination = entry.destination;
+    std::wstring const& base = guard_bases_[index_ - 1];
     std::wstring const folder(parent_of(destination));
+    // What exists on the way is held while the missing folders are made, and
+    // all of it, the new folders too, while the file is written: nothing on
+    // the way can be a link, or become one.
+    folders_.emplace(base, folder);
     std::error_code error;
     if (kiv::path_status(destination, error) != kiv::path_kind::missing) {
         kiv::clear_read_only(destination);  // left read-only by an earlier installation
     } else if (!folder.empty() && kiv::path_status(folder, error) == kiv::path_kind::missing) {
         create_working_folder(folder);
         kiv::create_folder_tree(folder);
+        folders_.emplace(base, folder);
     }
-    destinations_.grant_shared_folders(folder);
+    for (std::wstring& path : destinations_.grant_shared_folders(folder))
+        notify(notification::not_shared{std::move(path)});
     file_.emplace(destination);
 }
 

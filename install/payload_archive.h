@@ -9,6 +9,7 @@
 #include "install/payload_entry.h"
 #include "install/payload_format.h"
 #include "winsys/binary_file.h"
+#include "winsys/link_guard.h"
 
 #include <cstdint>
 #include <functional>
@@ -55,7 +56,7 @@ private:
     std::size_t collect_directory(char const* data, std::size_t size);
     void read_directory();
     std::size_t write_entry_data(char const* data, std::size_t size);
-    void open_destination(std::wstring const& destination);
+    void open_destination(payload_entry const& entry);
     void create_working_folder(std::wstring const& folder);
     // Sends `n`; an abort answer fails with "interrupted".
     notification::result notify(notification n);
@@ -63,7 +64,11 @@ private:
     payload_destinations destinations_;
     payload_callback callback_;
     std::vector<payload_entry> entries_;
+    std::vector<std::wstring> guard_bases_;  // of each entry: see payload_destinations::guard_base
     directory_collector directory_;
+    // The folders on the way to the file being written, held so that none
+    // becomes a link meanwhile; declared before the file, closed after it.
+    std::optional<kiv::folder_chain> folders_;
     std::optional<kiv::file_writer> file_;
     std::uint64_t header_size_ = 0;
     std::uint64_t position_ = 0;

@@ -105,7 +105,8 @@ void payload_destinations::register_shared_folder(std::wstring const& folder) {
     shared_folders_.push_back({folder, false});
 }
 
-void payload_destinations::grant_shared_folders(std::wstring_view folder) {
+std::vector<std::wstring> payload_destinations::grant_shared_folders(std::wstring_view folder) {
+    std::vector<std::wstring> not_shared;
     for (auto& shared : shared_folders_) {
         if (shared.granted) continue;
         std::wstring_view p = folder;
@@ -117,7 +118,8 @@ void payload_destinations::grant_shared_folders(std::wstring_view folder) {
             if (error || kind != kiv::path_kind::folder) break;
             if (kiv::same_path(std::wstring(p), shared.path)) {
                 shared.granted = true;
-                current_grant(shared.path);
+                if (current_grant(shared.path) == users_grant_decision::foreign_owner)
+                    not_shared.push_back(shared.path);
                 break;
             }
             std::wstring_view const parent = parent_of(p);
@@ -125,6 +127,23 @@ void payload_destinations::grant_shared_folders(std::wstring_view folder) {
             p = parent;
         }
     }
+    return not_shared;
+}
+
+std::wstring payload_destinations::guard_base(std::wstring_view folder) const {
+    std::size_t first_end = 0;
+    while (first_end < folder.size() && !is_path_separator(folder[first_end])) ++first_end;
+    placeholder const* p = find_placeholder(folder.substr(0, first_end));
+    if (!p) return {};
+    switch (p->rule) {
+    case base_rule::shell: return shell_folder(p->csidl, p->fallback, p->fallback != 0);
+    case base_rule::temporary_path:
+        return temporary_path_.empty() ? std::wstring() : std::wstring(parent_of(temporary_path_));
+    case base_rule::sample_path:
+        return sample_path_.empty() || !is_absolute_path(sample_path_) ? desktop_folder() : std::wstring();
+    case base_rule::install_path: break;
+    }
+    return {};
 }
 
 shared_folder_grant replace_shared_folder_grant(shared_folder_grant grant) noexcept {

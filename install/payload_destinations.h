@@ -5,6 +5,8 @@
 // opened to every local user the first time a file is written into it.
 #pragma once
 
+#include "install/users_grant_policy.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +37,17 @@ public:
     // Called with the folder of a file about to be written: grants every
     // shared folder not yet granted that is this folder or one above it. Never
     // throws; a failed query leaves that shared folder for a later call.
-    void grant_shared_folders(std::wstring_view folder);
+    // Returns the shared folders that were left closed because someone else
+    // made them.
+    std::vector<std::wstring> grant_shared_folders(std::wstring_view folder);
+
+    // The folder below which nothing on the way to a file of the destination
+    // folder `folder` (as the payload names it) may be a link: the shell
+    // folder of its placeholder, the parent of the temporary path, the
+    // desktop for samples without an absolute sample path; empty (the root of
+    // the path) for the installation folder and every other folder, which a
+    // person may have typed anywhere.
+    std::wstring guard_base(std::wstring_view folder) const;
 
     std::vector<shared_folder> const& shared_folders() const noexcept { return shared_folders_; }
     std::wstring const& temporary_path() const noexcept { return temporary_path_; }
@@ -51,8 +63,9 @@ private:
 bool is_placeholder(std::wstring_view element);
 
 // Opens a shared folder to the local Users group: full control, inherited by
-// its files and folders. The grant that the payload reader uses, substitutable
-// for tests; returns the previous one.
-using shared_folder_grant = void (*)(std::wstring const& folder);
-void grant_users_full_control(std::wstring const& folder);
+// its files and folders, when decide_users_grant allows it; returns the
+// decision. The grant that the payload reader uses, substitutable for tests;
+// returns the previous one.
+using shared_folder_grant = users_grant_decision (*)(std::wstring const& folder);
+users_grant_decision grant_users_full_control(std::wstring const& folder);
 shared_folder_grant replace_shared_folder_grant(shared_folder_grant grant) noexcept;

@@ -1,4 +1,4 @@
 #include "install/payload_destinations.h"
 
-// Without Windows there is no Users group to open folders to.
-void grant_users_full_control(std::wstring const&) {}
+// Without Windows there are no rights to give.
+users_grant_decision grant_users_full_control(std::wstring const&) { return users_grant_decision::grant; }

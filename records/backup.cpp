@@ -29,9 +29,9 @@ std::wstring joined(std::wstring const& folder, std::wstring const& name) {
 
 wchar_t random_hex_digit() { return L"0123456789abcdef"[name_generator()() >> 28]; }
 
-std::wstring make_temp_path(std::wstring_view pattern) {
+std::wstring make_temp_path(std::wstring_view pattern, std::wstring const& in) {
     std::error_code ec;
-    const std::wstring folder = temp_folder(ec);
+    const std::wstring folder = in.empty() ? temp_folder(ec) : in;
     if (ec) throw fs::filesystem_error("temp_directory_path", ec);
     for (;;) {
         std::wstring name(pattern);
@@ -46,8 +46,8 @@ std::wstring make_temp_path(std::wstring_view pattern) {
     }
 }
 
-std::wstring make_backup(std::wstring const& source, bool copy) {
-    std::wstring name = make_temp_path(L"kiv-%%%%%.tmp");
+std::wstring make_backup(std::wstring const& source, bool copy, std::wstring const& folder) {
+    std::wstring name = make_temp_path(L"kiv-%%%%%.tmp", folder);
     if (source.empty()) return name;
     const bool made = copy ? copy_new_file(source, name) : move_file(source, name);
     return made ? name : std::wstring();

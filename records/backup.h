@@ -12,17 +12,17 @@ namespace kiv {
 wchar_t random_hex_digit();
 
 // `pattern` with every "%" replaced by a random hexadecimal digit, joined to
-// the temporary folder; drawn again while something of that name exists (a
-// pattern without "%" gives its one name, taken or not).
+// `folder` (the temporary folder when empty); drawn again while something of
+// that name exists (a pattern without "%" gives its one name, taken or not).
 // Throws the std::filesystem::filesystem_error "temp_directory_path" when
 // there is no temporary folder.
-std::wstring make_temp_path(std::wstring_view pattern);
+std::wstring make_temp_path(std::wstring_view pattern, std::wstring const& folder = {});
 
-// Sets `source` aside under a fresh name "kiv-%%%%%.tmp" of the temporary
-// folder, by a copy or by a move, and returns that name; empty when the copy
-// or the move failed. With an empty `source` it only names a backup for the
-// caller to fill.
-std::wstring make_backup(std::wstring const& source, bool copy);
+// Sets `source` aside under a fresh name "kiv-%%%%%.tmp" of `folder` (the
+// temporary folder when empty), by a copy or by a move, and returns that
+// name; empty when the copy or the move failed. With an empty `source` it
+// only names a backup for the caller to fill.
+std::wstring make_backup(std::wstring const& source, bool copy, std::wstring const& folder = {});
 
 // Names the working folder of an installation run, "veltrand_{<uuid>}" in the
 // temporary folder, into `work_folder`. Without a temporary folder the result

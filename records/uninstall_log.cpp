@@ -3,6 +3,7 @@
 #include "records/backup.h"
 #include "records/key_backup.h"
 #include "winsys/file_system.h"
+#include "winsys/link_guard.h"
 
 #include <algorithm>
 #include <exception>
@@ -19,9 +20,13 @@ bool exists(std::wstring const& path) {
     return !path.empty() && fs::exists(fs::symlink_status(native_path(path), ec));
 }
 
+bool is_link_file(std::wstring const& path) {
+    return path.size() > 4 && equal_ignoring_case(path.substr(path.size() - 4), L".lnk");
+}
+
 }  // namespace
 
-bool uninstall_log::create_folders(std::wstring const& path) {
+bool uninstall_log::create_folders(std::wstring const& path, folder_maker make) {
     fs::path folder = native_path(path);
     if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
     std::error_code ec;
@@ -29,9 +34,13 @@ bool uninstall_log::create_folders(std::wstring const& path) {
     if (fs::exists(status)) return fs::is_directory(status);
     auto parent = folder.parent_path();
     if (!parent.empty() && parent != folder && parent != folder.root_path() &&
-        !create_folders(wide_path(parent)))
+        !create_folders(wide_path(parent), make))
         return false;
-    fs::create_directory(folder, ec);  // a failure shows in the check below
+    if (make) {
+        if (!make(wide_path(folder))) return false;
+    } else {
+        fs::create_directory(folder, ec);  // a failure shows in the check below
+    }
     if (!fs::is_directory(folder, ec)) return false;
     new_records_.push_back({record_type::created_folder, wide_path(folder), {}, true, no_detail});
     return true;
@@ -49,7 +58,7 @@ bool uninstall_log::add_file(std::wstring const& path, std::uint8_t kind, bool c
     log_record record{record_type::installed_file, path, {}, false, kind};
     reserve_record();
     if (exists(path)) {
-        record.backup = make_backup(path, copy_backup);
+        record.backup = make_backup(path, copy_backup, backup_folder_);
         record.unsaved_original = record.backup.empty();
     }
     const bool saved = !record.unsaved_original;
@@ -64,8 +73,12 @@ void uninstall_log::add_shortcut(bool on_desktop, std::wstring const& folder) {
     reserve_record();
     auto old = std::find_if(old_records_.begin(), old_records_.end(),
                             [type](log_record const& r) { return r.type == type; });
-    if (old != old_records_.end() && exists(old->payload))
-        record.backup = make_backup(old->payload, false);
+    // The earlier shortcut is moved aside (and deleted with the backups) only
+    // when it is a shortcut in that folder: a record that names anything
+    // else is not acted on.
+    if (old != old_records_.end() && is_link_file(old->payload) && is_inside(folder, old->payload) &&
+        exists(old->payload))
+        record.backup = make_backup(old->payload, false, backup_folder_);
     add(std::move(record));
 }
 
@@ -73,7 +86,7 @@ void uninstall_log::add_uninstall_key(std::function<key_tree()> const& read_exis
     log_record record{record_type::uninstall_key, {}, {}, false, no_detail};
     reserve_record();
     if (read_existing_key) {
-        std::wstring const name = make_backup(L"", false);
+        std::wstring const name = make_backup(L"", false, backup_folder_);
         try {
             if (write_key_backup(name, read_existing_key())) record.backup = name;
         } catch (std::exception const&) {

@@ -34,7 +34,11 @@ public:
 
     // Creates `path` and its missing parents, recording each folder actually
     // created, parents first. True when `path` is a folder afterwards.
-    bool create_folders(std::wstring const& path);
+    // `make`, when given, creates each missing folder instead (with rights of
+    // its own); a folder it fails to make (one that someone else made
+    // meanwhile, say) ends the creation with false.
+    using folder_maker = bool (*)(std::wstring const& path);
+    bool create_folders(std::wstring const& path, folder_maker make = nullptr);
 
     // Records a file about to be installed at `path` (`kind`: its payload
     // kind), after creating its folder. A file already there is set aside
@@ -45,7 +49,9 @@ public:
 
     // Records a shortcut about to be created in `folder` (on the desktop or
     // in the Start menu), after creating the folder. The shortcut of the same
-    // kind that the previous installation made is moved aside, if it exists.
+    // kind that the previous installation made is moved aside, if it exists
+    // and is a ".lnk" file in `folder` (a record naming anything else is left
+    // alone).
     void add_shortcut(bool on_desktop, std::wstring const& folder);
 
     // Records the product's Uninstall registry key, about to be written.
@@ -77,6 +83,11 @@ public:
     // Deletes the backups of all records (errors ignored).
     void delete_backups();
 
+    // Where backups go from now on: a folder of the run that only
+    // administrators can change. Without one, the temporary folder.
+    void keep_backups_in(std::wstring folder) { backup_folder_ = std::move(folder); }
+    std::wstring const& backup_folder() const { return backup_folder_; }
+
     std::wstring const& install_folder() const { return install_folder_; }
     std::wstring const& shortcut_folder() const { return shortcut_folder_; }
     bool desktop_shortcut_chosen() const { return desktop_shortcut_chosen_; }
@@ -101,6 +112,7 @@ private:
     std::vector<log_record> new_records_;
     bool pending_ = false;
     std::wstring previous_identity_;
+    std::wstring backup_folder_;
 };
 
 }  // namespace kiv

@@ -5,11 +5,13 @@
 #include "records/log_format.h"
 #include "winsys/file_system.h"
 #include "winsys/kernel_handle.h"
+#include "winsys/protected_folder.h"
 #include "winsys/module_path.h"
 
 #include <windows.h>
 
 #include <exception>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -49,18 +51,21 @@ bool schedule_all(std::wstring const& program, std::size_t folder_levels) {
 }
 
 // A copy of the program in a folder made for it: a fresh name, so that
-// nothing put there beforehand (a library the copy might load) is in it.
-std::wstring copy_to_temporary_folder(std::wstring const& program) {
-    std::wstring folder;
+// nothing put there beforehand (a library the copy might load) is in it,
+// which only administrators can change, and which stays held until the copy
+// runs (see held_protected_folder), so that the program started elevated is
+// the copy made here. Empty when it cannot be made.
+std::wstring copy_to_protected_folder(std::wstring const& program,
+                                      std::optional<kiv::held_protected_folder>& folder) {
     try {
-        folder = kiv::make_temp_path(L"veltrand_uninstall_%%%%%%%%");
+        folder.emplace(kiv::make_temp_path(L"veltrand_uninstall_%%%%%%%%"));
     } catch (std::exception const&) {
         return {};
     }
-    if (!CreateDirectoryW(folder.c_str(), nullptr)) return {};
-    std::wstring const copy = join_path(folder, file_name_of(program));
+    std::wstring const copy = join_path(folder->path(), file_name_of(program));
     if (!CopyFileW(program.c_str(), copy.c_str(), TRUE)) {
-        RemoveDirectoryW(folder.c_str());
+        folder->release();
+        RemoveDirectoryW(folder->path().c_str());
         return {};
     }
     return copy;
@@ -72,7 +77,8 @@ void discard_copy(std::wstring const& copy) {
 }
 
 bool start_cleanup_copy(std::wstring const& program, std::size_t folder_levels) {
-    std::wstring const copy = copy_to_temporary_folder(program);
+    std::optional<kiv::held_protected_folder> held;
+    std::wstring const copy = copy_to_protected_folder(program, held);
     if (copy.empty()) return false;
     // A handle of this process that the copy inherits: it may only wait on it.
     kiv::kernel_handle self;
@@ -101,6 +107,7 @@ bool start_cleanup_copy(std::wstring const& program, std::size_t folder_levels) 
                                              EXTENDED_STARTUPINFO_PRESENT, nullptr, folder.c_str(),
                                              &startup.StartupInfo, &started);
     if (listed) DeleteProcThreadAttributeList(list);
+    held->release();
     if (!ok) {
         discard_copy(copy);
         return false;

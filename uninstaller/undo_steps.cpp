@@ -5,11 +5,13 @@
 #include "install/uninstall_entry_values.h"
 #include "ui/error_text.h"
 #include "uninstaller/class_keys.h"
+#include "winsys/link_guard.h"
 #include "winsys/product_path.h"
 #include "winsys/registry.h"
 
 #include <windows.h>
 
+#include <filesystem>
 #include <system_error>
 
 namespace {
@@ -30,24 +32,38 @@ void add_failure(uninstall_outcome& outcome, std::wstring name, DWORD error) {
     outcome.failed.push_back({std::move(name), error ? error_text(error) : std::wstring()});
 }
 
+// Deletes the file or empty folder at `path` below `root`, never through a
+// link (kiv::remove_below); 0 when it is gone, else the error.
+DWORD remove_guarded(std::wstring const& root, std::wstring const& path) {
+    try {
+        kiv::remove_below(root, path);
+        return 0;
+    } catch (std::filesystem::filesystem_error const& e) {
+        return static_cast<DWORD>(e.code().value());
+    }
+}
+
 // Deletes a file, read-only or not; one that is gone already is no failure.
-void remove_file(std::wstring const& path, uninstall_outcome& outcome) {
-    if (DeleteFileW(path.c_str())) return;
-    DWORD error = GetLastError();
+void remove_file(undo_step const& step, uninstall_outcome& outcome) {
+    std::wstring const& path = step.path;
+    DWORD error = remove_guarded(step.root, path);
+    if (error == 0) return;
     if (error == ERROR_ACCESS_DENIED) {
         DWORD const attributes = GetFileAttributesW(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
             SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
-            if (DeleteFileW(path.c_str())) return;
-            error = GetLastError();
+            error = remove_guarded(step.root, path);
+            if (error == 0) return;
             SetFileAttributesW(path.c_str(), attributes);
         }
     }
     if (!is_missing(error)) add_failure(outcome, path, error);
 }
 
-void remove_data_file(std::wstring const& path, std::optional<std::uint64_t> log_written,
+void remove_data_file(undo_step const& step, std::optional<std::uint64_t> log_written,
                       uninstall_outcome& outcome) {
+    std::wstring const& path = step.path;
     auto const data = attribute_data(path);
     if (!data) {
         if (!is_missing(GetLastError())) outcome.kept.push_back(path);
@@ -55,15 +71,15 @@ void remove_data_file(std::wstring const& path, std::optional<std::uint64_t> log
     }
     std::optional<file_times> const times =
         file_times{time_value(data->ftCreationTime), time_value(data->ftLastWriteTime)};
-    if (unchanged_since_installation(times, log_written)) remove_file(path, outcome);
+    if (unchanged_since_installation(times, log_written)) remove_file(step, outcome);
     else outcome.kept.push_back(path);
 }
 
 // A folder goes only when it is empty; one that holds other files stays.
-void remove_folder(std::wstring const& path, uninstall_outcome& outcome) {
-    if (RemoveDirectoryW(path.c_str())) return;
-    DWORD const error = GetLastError();
-    if (is_missing(error)) return;
+void remove_folder(undo_step const& step, uninstall_outcome& outcome) {
+    std::wstring const& path = step.path;
+    DWORD const error = remove_guarded(step.root, path);
+    if (error == 0 || is_missing(error)) return;
     if (error == ERROR_DIR_NOT_EMPTY) outcome.kept.push_back(path);
     else add_failure(outcome, path, error);
 }
@@ -105,12 +121,13 @@ std::size_t carry_out(std::vector<undo_step> const& steps, std::optional<std::ui
     std::size_t folders_after_exit = 0;
     for (undo_step const& step : steps) {
         switch (step.kind) {
-        case undo_kind::remove_file: remove_file(step.path, outcome); break;
-        case undo_kind::remove_data_file: remove_data_file(step.path, log_written, outcome); break;
-        case undo_kind::remove_folder: remove_folder(step.path, outcome); break;
+        case undo_kind::remove_file: remove_file(step, outcome); break;
+        case undo_kind::remove_data_file: remove_data_file(step, log_written, outcome); break;
+        case undo_kind::remove_folder: remove_folder(step, outcome); break;
         case undo_kind::remove_uninstall_key: remove_uninstall_key(outcome); break;
         case undo_kind::remove_class_keys: remove_class_keys(outcome); break;
-        case undo_kind::unknown_record: add_failure(outcome, step.path, 0); break;
+        case undo_kind::unknown_record:
+        case undo_kind::outside_roots: add_failure(outcome, step.path, 0); break;
         case undo_kind::remove_after_exit: break;  // the running program itself
         case undo_kind::remove_folder_after_exit: ++folders_after_exit; break;
         }

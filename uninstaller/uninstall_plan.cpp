@@ -3,6 +3,7 @@
 #include "app/texts.h"
 #include "install/payload_entry.h"
 #include "records/same_path.h"
+#include "winsys/link_guard.h"
 
 #include <algorithm>
 
@@ -42,6 +43,16 @@ std::optional<undo_step> step_for(log_record const& record, kiv::path_facts cons
         if (!record.done) return std::nullopt;
         return undo_step{undo_kind::unknown_record, record.payload};
     }
+}
+
+bool ends_with_link_extension(std::wstring const& path) {
+    return path.size() >= 4 && kiv::equal_ignoring_case(path.substr(path.size() - 4), L".lnk");
+}
+
+// Whether the root allows the step at all.
+bool allowed_in(uninstall_root const& root, undo_step const& step) {
+    if (!root.shortcuts_only) return true;
+    return step.kind == undo_kind::remove_folder || (step.kind == undo_kind::remove_file && ends_with_link_extension(step.path));
 }
 
 bool is_folder_step(undo_step const& step) {
@@ -94,4 +105,26 @@ std::wstring report_text(uninstall_outcome const& outcome, report_texts const& t
     }
     if (!outcome.kept.empty()) append_list(text, texts.kept_heading, outcome.kept, texts.more, list_limit);
     return text;
+}
+
+void confine_to_roots(std::vector<undo_step>& steps, std::span<uninstall_root const> roots) {
+    for (undo_step& step : steps) {
+        switch (step.kind) {
+        case undo_kind::remove_uninstall_key:
+        case undo_kind::remove_class_keys:
+        case undo_kind::unknown_record:
+        case undo_kind::outside_roots: continue;
+        default: break;
+        }
+        uninstall_root const* best = nullptr;
+        for (uninstall_root const& root : roots) {
+            if (root.folder.empty() || !kiv::is_inside(root.folder, step.path) || !allowed_in(root, step)) continue;
+            if (!best || kiv::is_inside(best->folder, root.folder)) best = &root;
+        }
+        if (best) {
+            step.root = best->folder;
+        } else if (step.kind != undo_kind::remove_after_exit && step.kind != undo_kind::remove_folder_after_exit) {
+            step.kind = undo_kind::outside_roots;
+        }
+    }
 }

@@ -24,13 +24,35 @@ enum class undo_kind {
     // once it has ended (see self_removal.h).
     remove_after_exit,
     remove_folder_after_exit,
+    // A record whose path lies outside every folder the uninstaller may act
+    // in (see confine_to_roots): reported, never acted on.
+    outside_roots,
 };
 
 struct undo_step {
     undo_kind kind;
     std::wstring path;  // empty for the registry steps
+    // The folder below which the step acts (confine_to_roots): nothing on
+    // the way from it to `path` may be a link.
+    std::wstring root = {};
     friend bool operator==(undo_step const&, undo_step const&) = default;
 };
+
+// A folder below which the uninstaller may remove what its log names: the
+// installation folder, the shell folders that the payload's placeholders
+// name; in a Start-menu folder only shortcuts (".lnk" files) and folders.
+struct uninstall_root {
+    std::wstring folder;
+    bool shortcuts_only = false;
+};
+
+// The log lies in the installation folder, which a person may have put
+// anywhere, and names every path it removes. So that an altered log cannot
+// steer the uninstaller, running with administrator rights, into anything
+// else, each file and folder step gets the deepest root that holds its path
+// (compared as normal absolute paths: "..", relative paths and other drives
+// stay outside), and a step outside every root becomes outside_roots.
+void confine_to_roots(std::vector<undo_step>& steps, std::span<uninstall_root const> roots);
 
 // The steps for `records` (in the order of the log), for an uninstaller
 // running from `own_program`:

@@ -14,6 +14,7 @@
 #include "uninstaller/undo_steps.h"
 #include "uninstaller/uninstall_plan.h"
 #include "uninstaller/uninstall_records.h"
+#include "uninstaller/uninstall_roots.h"
 #include "winsys/access_token.h"
 #include "winsys/language.h"
 #include "winsys/module_path.h"
@@ -65,7 +66,8 @@ int run_uninstaller() {
 
     uninstall_outcome outcome;
     report_unreadable_lines(log, outcome);
-    std::vector<undo_step> const steps = plan_uninstall(log.records, program);
+    std::vector<undo_step> steps = plan_uninstall(log.records, program);
+    confine_to_roots(steps, uninstall_roots(program));
     std::size_t const folder_levels = carry_out(steps, last_write_time(log_path), outcome);
     forget_removed_product(outcome);
 

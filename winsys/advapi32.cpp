@@ -182,6 +182,22 @@ BOOL SetFileSecurityW(wchar_t const* path, SECURITY_INFORMATION information, PSE
     return checked<decltype(::SetFileSecurityW)>(entry::set_file_security, path, information, descriptor);
 }
 
+BOOL GetKernelObjectSecurity(HANDLE object, SECURITY_INFORMATION requested, PSECURITY_DESCRIPTOR descriptor,
+                             DWORD length, DWORD* length_needed) {
+    return checked<decltype(::GetKernelObjectSecurity)>(entry::get_kernel_object_security, object, requested,
+                                                        descriptor, length, length_needed);
+}
+
+BOOL SetKernelObjectSecurity(HANDLE object, SECURITY_INFORMATION information, PSECURITY_DESCRIPTOR descriptor) {
+    return checked<decltype(::SetKernelObjectSecurity)>(entry::set_kernel_object_security, object, information,
+                                                        descriptor);
+}
+
+BOOL GetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR descriptor, PSID* owner, BOOL* owner_defaulted) {
+    return checked<decltype(::GetSecurityDescriptorOwner)>(entry::get_security_descriptor_owner, descriptor, owner,
+                                                           owner_defaulted);
+}
+
 BOOL LookupPrivilegeValueW(wchar_t const* system_name, wchar_t const* name, LUID* luid) {
     return checked<decltype(::LookupPrivilegeValueW)>(entry::lookup_privilege_value, system_name, name, luid);
 }

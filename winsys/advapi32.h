@@ -65,6 +65,14 @@ BOOL GetFileSecurityW(wchar_t const* path, SECURITY_INFORMATION requested, PSECU
                       DWORD length, DWORD* length_needed);
 BOOL SetFileSecurityW(wchar_t const* path, SECURITY_INFORMATION information, PSECURITY_DESCRIPTOR descriptor);
 
+// The same for an open file or folder, so that the security read and
+// written is that of the object that was opened, not of whatever its path
+// names by then.
+BOOL GetKernelObjectSecurity(HANDLE object, SECURITY_INFORMATION requested, PSECURITY_DESCRIPTOR descriptor,
+                             DWORD length, DWORD* length_needed);
+BOOL SetKernelObjectSecurity(HANDLE object, SECURITY_INFORMATION information, PSECURITY_DESCRIPTOR descriptor);
+BOOL GetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR descriptor, PSID* owner, BOOL* owner_defaulted);
+
 BOOL LookupPrivilegeValueW(wchar_t const* system_name, wchar_t const* name, LUID* luid);
 BOOL AdjustTokenPrivileges(HANDLE token, BOOL disable_all, TOKEN_PRIVILEGES* new_state, DWORD length,
                            TOKEN_PRIVILEGES* previous_state, DWORD* return_length);

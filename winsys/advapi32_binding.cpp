@@ -37,6 +37,9 @@ constexpr std::array<char const*, advapi32_entry_count> export_names = {
     "SetFileSecurityW",
     "LookupPrivilegeValueW",
     "AdjustTokenPrivileges",
+    "GetKernelObjectSecurity",
+    "SetKernelObjectSecurity",
+    "GetSecurityDescriptorOwner",
 };
 static_assert(export_names.back() != nullptr, "one export name for every entry");
 

@@ -43,9 +43,12 @@ enum class advapi32_entry : unsigned {
     set_file_security,
     lookup_privilege_value,
     adjust_token_privileges,
+    get_kernel_object_security,
+    set_kernel_object_security,
+    get_security_descriptor_owner,
 };
 inline constexpr std::size_t advapi32_entry_count =
-    static_cast<std::size_t>(advapi32_entry::adjust_token_privileges) + 1;
+    static_cast<std::size_t>(advapi32_entry::get_security_descriptor_owner) + 1;
 
 // The export name of `entry`, as GetProcAddress wants it.
 char const* advapi32_export_name(advapi32_entry entry);

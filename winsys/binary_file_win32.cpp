@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
+#ifndef ERROR_REPARSE_POINT_ENCOUNTERED
+#define ERROR_REPARSE_POINT_ENCOUNTERED 4395
+#endif
+
 namespace kiv {
 
 namespace {
@@ -17,15 +21,33 @@ namespace {
 // WriteFile and ReadFile take a DWORD count.
 constexpr std::size_t max_transfer = 1u << 30;
 
+// A file to write is opened as itself: an existing link there is never
+// followed, and an existing file with a second name (a hard link that someone
+// else made to a file elsewhere) is not written through. Only then is it
+// emptied, as CREATE_ALWAYS would have done.
+HANDLE open_for_writing(std::wstring const& path) {
+    HANDLE const handle = CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw_last_error("cannot create file", path);
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return handle;
+    BY_HANDLE_FILE_INFORMATION information{};
+    bool const plain = GetFileInformationByHandle(handle, &information) &&
+                       !(information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                       information.nNumberOfLinks == 1;
+    if (!plain || !SetEndOfFile(handle)) {
+        DWORD const code = plain ? GetLastError() : DWORD{ERROR_REPARSE_POINT_ENCOUNTERED};
+        CloseHandle(handle);
+        SetLastError(code);
+        throw_last_error("cannot create file", path);
+    }
+    return handle;
+}
+
 HANDLE open_handle(std::wstring const& path, detail::open_file::mode how) {
-    HANDLE const handle =
-        how == detail::open_file::mode::write
-            ? CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr)
-            : CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        throw_last_error(how == detail::open_file::mode::write ? "cannot create file" : "cannot open file", path);
+    if (how == detail::open_file::mode::write) return open_for_writing(path);
+    HANDLE const handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw_last_error("cannot open file", path);
     return handle;
 }
 

@@ -8,6 +8,7 @@
 
 #ifdef _WIN32
 #include "winsys/heap_block.h"
+#include "winsys/kernel_handle.h"
 #include "winsys/well_known_sid.h"
 
 #include <windows.h>
@@ -22,6 +23,29 @@ namespace kiv {
 void create_protected_folder(std::wstring const& path);
 
 #ifdef _WIN32
+// A protected folder that this program creates and then holds open without
+// sharing deletion, for as long as the object lives: its parent, the user's
+// temporary folder, lets that user rename what is in it, and a folder renamed
+// away and replaced by one of theirs would be written into and loaded from.
+// While it is held, neither it nor a folder above it can be renamed.
+class held_protected_folder {
+public:
+    // Creates the folder (create_protected_folder) and holds it. Throws
+    // std::filesystem::filesystem_error when it cannot be created or held.
+    explicit held_protected_folder(std::wstring path);
+    held_protected_folder(held_protected_folder const&) = delete;
+    held_protected_folder& operator=(held_protected_folder const&) = delete;
+
+    std::wstring const& path() const noexcept { return path_; }
+    bool held() const noexcept { return static_cast<bool>(handle_); }
+    // Lets go of the folder, so that it can be deleted.
+    void release() noexcept { handle_.reset(); }
+
+private:
+    std::wstring path_;
+    kernel_handle handle_;
+};
+
 // Access rights of the folder, inherited by everything created in it:
 // Administrators and SYSTEM full control, Users read and execute, and the
 // owner no more than reading the permissions (an OWNER RIGHTS entry, so that

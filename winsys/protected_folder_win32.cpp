@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace kiv {
 
@@ -53,6 +54,19 @@ void create_protected_folder(std::wstring const& path) {
         if (!CreateDirectoryW(path.c_str(), security.attributes())) fail(GetLastError());
     } catch (long hresult) {
         fail(static_cast<DWORD>(hresult));
+    }
+}
+
+held_protected_folder::held_protected_folder(std::wstring path) : path_(std::move(path)) {
+    create_protected_folder(path_);
+    handle_ = kernel_handle(CreateFileW(path_.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle_) {
+        DWORD const code = GetLastError();
+        RemoveDirectoryW(path_.c_str());
+        throw std::filesystem::filesystem_error("cannot hold protected folder", std::filesystem::path(path_),
+                                                std::error_code(static_cast<int>(code), std::system_category()));
     }
 }
 

@@ -22,8 +22,21 @@ bool restrict_library_search() noexcept {
 }
 
 HMODULE load_library(wchar_t const* path) {
-    if (HMODULE module = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)) return module;
-    return LoadLibraryExW(path, nullptr, 0);
+    if (HMODULE module =
+            LoadLibraryExW(path, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32))
+        return module;
+    if (GetLastError() != ERROR_INVALID_PARAMETER) return nullptr;  // the flags are known: a real failure
+    return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+library_folder_scope::library_folder_scope(wchar_t const* folder) noexcept : cookie_(AddDllDirectory(folder)) {
+    if (cookie_) SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_USER_DIRS);
+}
+
+library_folder_scope::~library_folder_scope() {
+    if (!cookie_) return;
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    RemoveDllDirectory(cookie_);
 }
 
 }  // namespace kiv

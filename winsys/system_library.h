@@ -19,8 +19,28 @@ HMODULE load_system_library(wchar_t const* name);
 // in that case.
 bool restrict_library_search() noexcept;
 
-// Loads the library at `path` (give a full path) with the default safe search
-// for its own dependencies, else with the standard search. The caller frees it.
+// Loads the library at `path` (give a full path); its own imports are looked
+// for in its folder and in the system folder only, never in the program's
+// folder (a downloads folder) or on the path. Where the system lacks these
+// search flags, its folder takes the place of the program's folder in the
+// standard search. The caller frees it.
 HMODULE load_library(wchar_t const* path);
+
+// Adds `folder` to the search for libraries loaded by name while it lives
+// (AddDllDirectory, with the added folders joining the process's default
+// search beside the system folder): for a library that loads a companion of
+// its folder by its bare name. Give only a folder that no one but the
+// administrators can change. Afterwards the search is the system folder
+// alone again. Nothing where the system lacks the calls.
+class library_folder_scope {
+public:
+    explicit library_folder_scope(wchar_t const* folder) noexcept;
+    ~library_folder_scope();
+    library_folder_scope(library_folder_scope const&) = delete;
+    library_folder_scope& operator=(library_folder_scope const&) = delete;
+
+private:
+    void* cookie_ = nullptr;
+};
 
 }  // namespace kiv

@@ -4,6 +4,7 @@
 #include "winsys/advapi32_binding.h"
 #include "winsys/dacl_merge.h"
 #include "winsys/hresult.h"
+#include "winsys/object_handle.h"
 #include "winsys/well_known_sid.h"
 
 #include <vector>
@@ -11,19 +12,6 @@
 namespace kiv {
 
 namespace {
-
-// The object's self-relative descriptor with its DACL.
-heap_block read_dacl_descriptor(std::wstring const& path) {
-    DWORD needed = 0;
-    try {
-        advapi32::GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
-    } catch (long hresult) {
-        if (hresult != hresult_from_win32(ERROR_INSUFFICIENT_BUFFER)) throw;
-    }
-    heap_block descriptor(needed);
-    advapi32::GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.get(), needed, &needed);
-    return descriptor;
-}
 
 // Every standard ACE carries its SID after the header and the access mask.
 PSID ace_sid(ACE_HEADER* ace) {
@@ -48,8 +36,19 @@ void carry_inheritance_state(PSECURITY_DESCRIPTOR from, PSECURITY_DESCRIPTOR to)
 
 bool grant_users_access(std::wstring const& path, std::uint32_t access_mask, std::uint8_t ace_flags) {
     try {
+        // The rights are read and written on the object opened here, which is
+        // neither a link nor a second name of a file elsewhere (a hard link
+        // that someone else made to a file of the system).
+        kernel_handle const object = open_as_itself(path, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        if (!object || is_link(object.get())) return false;
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!GetFileInformationByHandle(object.get(), &information)) return false;
+        if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && information.nNumberOfLinks != 1)
+            return false;
+
         owned_sid users = make_well_known_sid(well_known_sid::users);
-        heap_block file_descriptor = read_dacl_descriptor(path);
+        heap_block file_descriptor = read_object_security(object.get(), DACL_SECURITY_INFORMATION);
 
         BOOL present = FALSE, defaulted = FALSE;
         ACL* old_dacl = nullptr;
@@ -79,7 +78,7 @@ bool grant_users_access(std::wstring const& path, std::uint32_t access_mask, std
         heap_block descriptor = advapi32::InitializeSecurityDescriptor();
         advapi32::SetSecurityDescriptorDacl(descriptor.get(), TRUE, new_dacl.as<ACL>(), FALSE);
         carry_inheritance_state(file_descriptor.get(), descriptor.get());
-        advapi32::SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.get());
+        advapi32::SetKernelObjectSecurity(object.get(), DACL_SECURITY_INFORMATION, descriptor.get());
         return true;
     } catch (long) {
         return false;

@@ -11,8 +11,10 @@ namespace kiv {
 // `path` and writes it back. Every other entry stays, the entries set on the
 // object itself before the new one and the inherited ones after it; any
 // earlier Users entry is replaced; the object keeps taking part in automatic
-// inheritance or stays protected. False when the DACL was not written (the
-// object's security is then unchanged); never throws an HRESULT.
+// inheritance or stays protected. The object is opened as itself: a link,
+// or a file with more than one name (a hard link), is refused. False when
+// the DACL was not written (the object's security is then unchanged); never
+// throws an HRESULT.
 bool grant_users_access(std::wstring const& path, std::uint32_t access_mask, std::uint8_t ace_flags);
 
 }  // namespace kiv

@@ -67,6 +67,29 @@ TEST(earlier_installation, language_table) {
     }
 }
 
+// Only a log in the registered program's folder, which the administrators
+// own, gives the installation its folders and records.
+TEST(earlier_installation, which_earlier_log_is_trusted) {
+    std::wstring const program = L"C:\\Program Files (x86)\\Veltrand Works\\Lumenix 8\\Lumenix.exe";
+    struct row {
+        wchar_t const* log;
+        wchar_t const* registered;
+        std::optional<bool> owned;
+        bool trusted;
+    };
+    for (auto [log, registered, owned, trusted] : {
+             row{L"C:\\Program Files (x86)\\Veltrand Works\\Lumenix 8\\Uninstall.ulog", program.c_str(), true, true},
+             row{L"c:/program files (x86)/veltrand works/lumenix 8/Uninstall.ulog", program.c_str(), true, true},
+             row{L"C:\\Program Files (x86)\\Veltrand Works\\Lumenix 8\\Uninstall.ulog", program.c_str(), false, false},
+             row{L"C:\\Program Files (x86)\\Veltrand Works\\Lumenix 8\\Uninstall.ulog", program.c_str(), std::nullopt, false},
+             row{L"C:\\Users\\admin\\Downloads\\Uninstall.ulog", program.c_str(), true, false},
+             row{L"C:\\Program Files (x86)\\Veltrand Works\\Lumenix 8\\Lang\\Uninstall.ulog", program.c_str(), true, false},
+             row{L"C:\\Program Files (x86)\\Veltrand Works\\Lumenix 8\\Uninstall.ulog", L"", true, false},
+         }) {
+        EXPECT_EQ(earlier_log_trusted(log, registered, owned), trusted) << testing::PrintToString(std::wstring(log));
+    }
+}
+
 TEST(earlier_installation, log_folders_in_search_order) {
     struct {
         std::optional<std::wstring_view> command;

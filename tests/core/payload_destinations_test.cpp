@@ -22,7 +22,10 @@ std::wstring test_lookup(int id) {
 }
 
 std::vector<std::wstring> granted;
-void record_grant(std::wstring const& folder) { granted.push_back(folder); }
+users_grant_decision record_grant(std::wstring const& folder) {
+    granted.push_back(folder);
+    return users_grant_decision::grant;
+}
 
 class payload_destinations_test : public ::testing::Test {
 protected:

@@ -457,7 +457,10 @@ namespace {
 std::wstring extraction_shell_root;
 std::wstring extraction_lookup(int id) { return join_path(extraction_shell_root, shell_folder_name(id)); }
 std::vector<std::wstring> extraction_grants;
-void record_extraction_grant(std::wstring const& folder) { extraction_grants.push_back(folder); }
+users_grant_decision record_extraction_grant(std::wstring const& folder) {
+    extraction_grants.push_back(folder);
+    return users_grant_decision::grant;
+}
 }  // namespace
 
 TEST(payload_extraction, shared_folders_are_granted_as_files_arrive) {

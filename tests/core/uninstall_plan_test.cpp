@@ -31,6 +31,63 @@ constexpr wchar_t own_program[] = L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Uninsta
 
 }  // namespace
 
+// A log that names paths outside the uninstaller's folders (written by
+// someone who could change it) gets nothing done there.
+TEST(confine_to_roots, steps_outside_every_root_are_reported_and_left) {
+    std::vector<uninstall_root> const roots = {
+        {L"D:\\Apps\\Veltrand Works\\Lumenix 8", false},
+        {L"C:\\ProgramData\\Veltrand Works", false},
+        {L"C:\\Users\\Public\\Desktop", false},
+        {L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs", true},
+    };
+    struct row {
+        undo_kind kind;
+        wchar_t const* path;
+        wchar_t const* root;  // null: outside
+    };
+    row const rows[] = {
+        {undo_kind::remove_file, L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Lang\\Lumenix.de.dll",
+         L"D:\\Apps\\Veltrand Works\\Lumenix 8"},
+        {undo_kind::remove_data_file, L"C:\\ProgramData\\Veltrand Works\\Lumenix 8\\settings.xml",
+         L"C:\\ProgramData\\Veltrand Works"},
+        {undo_kind::remove_folder, L"C:\\Users\\Public\\Desktop\\Lumenix 8 Examples", L"C:\\Users\\Public\\Desktop"},
+        {undo_kind::remove_file, L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Lumenix 8\\Lumenix 8.lnk",
+         L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"},
+        {undo_kind::remove_folder, L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Lumenix 8",
+         L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"},
+        // Not a shortcut, in a folder for shortcuts only.
+        {undo_kind::remove_file, L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\x.exe", nullptr},
+        {undo_kind::remove_file, L"C:\\Windows\\System32\\drivers\\etc\\hosts", nullptr},
+        {undo_kind::remove_file, L"D:\\Apps\\Veltrand Works\\Lumenix 8\\..\\..\\..\\Windows\\win.ini", nullptr},
+        {undo_kind::remove_file, L"Lumenix.exe", nullptr},                  // relative
+        {undo_kind::remove_file, L"D:Apps\\Veltrand Works\\Lumenix 8\\x", nullptr},  // relative to a drive
+        {undo_kind::remove_folder, L"C:\\ProgramData", nullptr},           // above a root
+        {undo_kind::remove_file, L"E:\\Apps\\Veltrand Works\\Lumenix 8\\Lumenix.exe", nullptr},
+    };
+    std::vector<undo_step> steps;
+    for (row const& r : rows) steps.push_back({r.kind, r.path});
+    steps.push_back({undo_kind::remove_uninstall_key, {}});
+    confine_to_roots(steps, roots);
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(rows[i].path)));
+        if (rows[i].root) {
+            EXPECT_EQ(steps[i].kind, rows[i].kind);
+            EXPECT_EQ(steps[i].root, rows[i].root);
+        } else {
+            EXPECT_EQ(steps[i].kind, undo_kind::outside_roots);
+        }
+        EXPECT_EQ(steps[i].path, rows[i].path) << "the path is reported as the log names it";
+    }
+    EXPECT_EQ(steps.back(), (undo_step{undo_kind::remove_uninstall_key, {}})) << "registry steps need no root";
+}
+
+TEST(confine_to_roots, the_deepest_root_that_holds_a_path_guards_it) {
+    std::vector<uninstall_root> const roots = {{L"C:\\Users\\admin", false}, {L"C:\\Users\\admin\\Desktop", false}};
+    std::vector<undo_step> steps = {{undo_kind::remove_file, L"C:\\Users\\admin\\Desktop\\a.lmx"}};
+    confine_to_roots(steps, roots);
+    EXPECT_EQ(steps[0].root, L"C:\\Users\\admin\\Desktop");
+}
+
 TEST(plan_uninstall, undoes_an_installation_last_record_first_and_folders_deepest_first) {
     std::vector<log_record> const records = {
         record(record_type::created_folder, L"D:\\Apps\\Veltrand Works"),

@@ -83,11 +83,13 @@ protected:
         CreateDirectoryW(work().c_str(), nullptr);
         ASSERT_TRUE(CopyFileW(stand_in_path(version_only ? L"version_only\\DSetup.dll" : L"DSetup.dll").c_str(),
                               (work() + L"\\DSetup.dll").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(stand_in_path(DSETUP_STAND_IN_COMPANION).c_str(),
+                              (work() + L"\\" DSETUP_STAND_IN_COMPANION).c_str(), FALSE));
         write_file(work() + L"\\" DSETUP_STAND_IN_ANSWERS, answers);
     }
     std::string calls() const { return file_text(work() + L"\\" DSETUP_STAND_IN_CALLS); }
     std::string setup_call(char const* flags_and_answers) const {
-        return std::string("Setup ") + flags_and_answers + " owner " + narrow(work()) + "\n";
+        return std::string("Setup ") + flags_and_answers + " owner companion " + narrow(work()) + "\n";
     }
 
     // The records this test added.

@@ -87,9 +87,13 @@ __declspec(dllexport) INT WINAPI DirectXSetupW(HWND owner, wchar_t* source_folde
     }
     char folder[3 * MAX_PATH + 1] = "(null)";
     if (source_folder) WideCharToMultiByte(CP_UTF8, 0, source_folder, -1, folder, sizeof folder, NULL, NULL);
+    /* The real engine loads its companion by its bare name. */
+    HMODULE companion = LoadLibraryW(DSETUP_STAND_IN_COMPANION);
+    int const companion_found = companion && GetProcAddress(companion, "dsetup_companion_marker");
+    if (companion) FreeLibrary(companion);
     char line[sizeof answers + sizeof folder + 64];
-    snprintf(line, sizeof line, "Setup %lx %s %s %s", (unsigned long)flags, answers[0] ? answers : "-",
-             owner ? "owner" : "no-owner", folder);
+    snprintf(line, sizeof line, "Setup %lx %s %s %s %s", (unsigned long)flags, answers[0] ? answers : "-",
+             owner ? "owner" : "no-owner", companion_found ? "companion" : "no-companion", folder);
     record(line);
     return (INT)answer("result", 10, 0);
 }

@@ -37,6 +37,10 @@
 //   GetVersion
 //   SetCallback <1 when a callback was given, else 0>
 //   Setup <flags in hex> <callback answers, comma-separated, or -> <owner or
-//         no-owner> <source folder>
+//         no-owner> <companion or no-companion: whether dsetup32.dll, loaded
+//         by its bare name, was the stand-in's companion> <source folder>
 #define DSETUP_STAND_IN_ANSWERS L"DSetup.answers.txt"
 #define DSETUP_STAND_IN_CALLS L"DSetup.calls.txt"
+// The companion library that the engine loads by its bare name while it
+// runs, found only when the engine's folder is in the search.
+#define DSETUP_STAND_IN_COMPANION L"dsetup32.dll"

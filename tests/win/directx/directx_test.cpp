@@ -74,6 +74,17 @@ TEST_F(directx_update, success_and_restart_are_ok_error_codes_fail) {
     }
 }
 
+// The engine loads its companion by its bare name: found in its own folder
+// while it runs, and that folder leaves the search afterwards.
+TEST_F(directx_update, the_engine_finds_its_companion_only_while_it_runs) {
+    place_engine("progress=0\n");
+    run_directx_step(page_);
+    EXPECT_EQ(calls(), "GetVersion\nSetCallback 1\n" + setup_call("10018 -"));
+    HMODULE const after = LoadLibraryW(DSETUP_STAND_IN_COMPANION);
+    EXPECT_EQ(after, nullptr) << "the working folder is still searched";
+    if (after) FreeLibrary(after);
+}
+
 TEST_F(directx_update, progress_messages_pump_the_pages_messages_and_every_answer_is_1) {
     place_engine("progress=5\n");
     PostMessageW(page_.window(), WM_NULL, 0, 0);

@@ -236,7 +236,7 @@ BOOL WINAPI failing_set_control(PSECURITY_DESCRIPTOR, SECURITY_DESCRIPTOR_CONTRO
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
 }
-BOOL WINAPI failing_set_file_security(wchar_t const*, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR) {
+BOOL WINAPI failing_set_object_security(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
 }
@@ -250,10 +250,10 @@ TEST_F(stored_dacl, a_failing_step_gives_false_and_leaves_the_dacl_as_it_was) {
         EXPECT_FALSE(kiv::grant_users_access(path_, data_file_access, 0));
     }
     {
-        advapi32_substitute failing(advapi32_entry::set_file_security, &failing_set_file_security);
+        advapi32_substitute failing(advapi32_entry::set_kernel_object_security, &failing_set_object_security);
         EXPECT_FALSE(kiv::grant_users_access(path_, data_file_access, 0));
     }
-    for (auto function : {advapi32_entry::get_file_security, advapi32_entry::add_ace, advapi32_entry::equal_sid,
+    for (auto function : {advapi32_entry::get_kernel_object_security, advapi32_entry::add_ace, advapi32_entry::equal_sid,
                           advapi32_entry::allocate_and_initialize_sid}) {
         auto missing = advapi32_substitute::missing(function);
         EXPECT_FALSE(kiv::grant_users_access(path_, data_file_access, 0)) << kiv::advapi32_export_name(function);
@@ -265,12 +265,13 @@ TEST_F(stored_dacl, a_failing_step_gives_false_and_leaves_the_dacl_as_it_was) {
 
 namespace {
 
-// The DACL and control bits handed to SetFileSecurityW, which then runs.
+// The DACL and control bits handed to SetKernelObjectSecurity, which then runs.
 std::vector<security> written;
-BOOL WINAPI watched_set_file_security(wchar_t const* path, SECURITY_INFORMATION information,
-                                      PSECURITY_DESCRIPTOR descriptor) {
+BOOL WINAPI watched_set_object_security(HANDLE object, SECURITY_INFORMATION information,
+                                        PSECURITY_DESCRIPTOR descriptor) {
     written.push_back(security_of(descriptor));
-    return real_advapi32<decltype(::SetFileSecurityW)>("SetFileSecurityW")(path, information, descriptor);
+    return real_advapi32<decltype(::SetKernelObjectSecurity)>("SetKernelObjectSecurity")(object, information,
+                                                                                         descriptor);
 }
 
 // Files and folders in the prefix's temporary folder, removed afterwards.
@@ -330,7 +331,7 @@ TEST_F(on_disk, a_folder_and_a_file_get_their_own_dacl_with_users_added) {
         {true, data_file_access, 0},  // flags 0 on a folder: no inheritance flags
         {false, data_file_access, 0},
     };
-    advapi32_substitute watched(advapi32_entry::set_file_security, &watched_set_file_security);
+    advapi32_substitute watched(advapi32_entry::set_kernel_object_security, &watched_set_object_security);
     int n = 0;
     for (auto row : rows) {
         std::wstring name = L"object" + std::to_wstring(n++);
@@ -347,7 +348,7 @@ TEST_F(on_disk, a_folder_and_a_file_get_their_own_dacl_with_users_added) {
 }
 
 TEST_F(on_disk, a_missing_path_gives_false_and_writes_nothing) {
-    advapi32_substitute watched(advapi32_entry::set_file_security, &watched_set_file_security);
+    advapi32_substitute watched(advapi32_entry::set_kernel_object_security, &watched_set_object_security);
     EXPECT_FALSE(kiv::grant_users_access(root_ + L"\\absent", data_file_access, 0));
     EXPECT_FALSE(kiv::grant_users_access(root_ + L"\\absent\\below", file_all_access, inherit_both));
     EXPECT_TRUE(written.empty());

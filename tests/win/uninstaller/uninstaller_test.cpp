@@ -12,6 +12,7 @@
 #include "install/uninstall_entry_values.h"
 #include "records/uninstall_log.h"
 #include "support/answered_run.h"
+#include "support/log_files.h"
 #include "support/process_windows.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
@@ -21,6 +22,8 @@
 #include "winsys/registry.h"
 
 #include <gtest/gtest.h>
+
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -96,7 +99,15 @@ void delete_key(registry_root root, std::wstring const& parent, std::wstring con
     if (auto const key = kiv::open_key(root, parent)) kiv::delete_tree(key, name);
 }
 
-// An installation as the installer leaves it, in a scratch folder.
+std::wstring shell_folder(int csidl) {
+    wchar_t folder[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder);
+    return folder;
+}
+
+// An installation as the installer leaves it: the installation folder in a
+// scratch folder, the data, shortcuts and samples in the machine's folders
+// where the installer puts them (the uninstaller acts nowhere else).
 struct installed_product : ::testing::Test {
     scratch_folder root;
     std::wstring install = root / L"Veltrand Works\\Lumenix 8";
@@ -104,16 +115,19 @@ struct installed_product : ::testing::Test {
     std::wstring log_path = install + L"\\Uninstall.ulog";
     std::wstring main_program = install + L"\\Lumenix.exe";
     std::wstring language_module = install + L"\\Lang\\Lumenix.de.dll";
-    std::wstring data = root / L"Data\\Veltrand Works\\Lumenix 8";
+    std::wstring maker_data = shell_folder(CSIDL_COMMON_APPDATA) + L"\\Veltrand Works";
+    std::wstring data = maker_data + L"\\Lumenix 8";
     std::wstring settings = data + L"\\settings.xml";
     std::wstring user_settings = data + L"\\user.xml";
-    std::wstring unrelated_file = root / L"Data\\Veltrand Works\\other program.txt";
-    std::wstring menu = root / L"Menu\\Lumenix 8";
+    std::wstring unrelated_file = maker_data + L"\\other program.txt";
+    std::wstring menu = shell_folder(CSIDL_COMMON_PROGRAMS) + L"\\Lumenix 8";
     std::wstring menu_link = menu + L"\\Lumenix 8.2c.lnk";
-    std::wstring desktop_link = root / L"Desktop\\Lumenix 8.2c.lnk";
+    std::wstring desktop = shell_folder(CSIDL_COMMON_DESKTOPDIRECTORY);
+    std::wstring desktop_link = desktop + L"\\Lumenix 8.2c.lnk";
 
     void SetUp() override {
-        std::filesystem::create_directories(kiv::native_path(root / L"Desktop"));
+        ASSERT_FALSE(exists(maker_data)) << "left by an earlier test";
+        std::filesystem::create_directories(kiv::native_path(desktop));
         kiv::uninstall_log log;
         add_file(log, main_program, 1);
         add_file(log, language_module, 0);
@@ -126,7 +140,7 @@ struct installed_product : ::testing::Test {
         log.add_shortcut(false, menu);
         write_bytes(menu_link, "link");
         log.complete_last(true, menu_link);
-        log.add_shortcut(true, root / L"Desktop");
+        log.add_shortcut(true, desktop);
         write_bytes(desktop_link, "link");
         log.complete_last(true, desktop_link);
         log.add_directx_update();
@@ -157,6 +171,8 @@ struct installed_product : ::testing::Test {
         kiv::forget_product_path();
         // What a failed test left: the uninstaller may still be waiting.
         SetFileAttributesW(log_path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        std::error_code ec;
+        for (auto const& path : {maker_data, menu, desktop_link}) std::filesystem::remove_all(kiv::native_path(path), ec);
     }
 
     void add_file(kiv::uninstall_log& log, std::wstring const& path, std::uint8_t kind) {
@@ -217,7 +233,7 @@ TEST_F(installed_product, removes_the_installation_in_its_language_and_keeps_wha
     EXPECT_NE(run.boxes[0].text.find(L"entfernen"), std::wstring::npos) << "in German";
     EXPECT_EQ(run.boxes[1].text, format_text(text_in(text_uninstall_complete, 2), product_full_name()) + L"\n\n" +
                                      text_in(text_kept, 2) + L"\n" + user_settings + L"\n" + data + L"\n" +
-                                     (root / L"Data\\Veltrand Works") + L"\n" + (root / L"Data"));
+                                     maker_data);
     EXPECT_EQ(run.exit_code, 0);
 
     // The copy left in the temporary folder removes the uninstaller, its log
@@ -233,9 +249,9 @@ TEST_F(installed_product, removes_the_installation_in_its_language_and_keeps_wha
         return name.find(L"\\veltrand_uninstall_") != std::wstring::npos;
     });
     EXPECT_EQ(copies, 2) << "the copy and its folder";
-    for (auto const& path : {main_program, language_module, settings, menu_link, menu, root / L"Menu", desktop_link})
+    for (auto const& path : {main_program, language_module, settings, menu_link, menu, desktop_link})
         EXPECT_FALSE(exists(path)) << kiv::native_path(path);
-    EXPECT_TRUE(exists(root / L"Desktop")) << "it was there before";
+    EXPECT_TRUE(exists(desktop)) << "it was there before";
     EXPECT_TRUE(exists(user_settings)) << "changed after the installation";
     EXPECT_FALSE(key_exists(registry_root::local_machine, uninstall_key()));
     EXPECT_TRUE(kiv::find_registered_product_path(product_code).empty());
@@ -315,6 +331,39 @@ TEST_F(installed_product, a_log_damaged_in_the_middle_removes_what_it_can_read_a
     }
     EXPECT_TRUE(exists(install + L"\\Lang")) << "it holds the module";
     EXPECT_FALSE(key_exists(registry_root::local_machine, uninstall_key()));
+    expect_unrelated_kept();
+    EXPECT_TRUE(wait_for_no_product_process());
+}
+
+// A log altered by someone who could write the installation folder, naming a
+// file elsewhere through "..", and a file of the system: the uninstaller
+// removes neither, names both as not removed, and removes the rest.
+TEST_F(installed_product, a_hostile_log_removes_nothing_outside_its_folders) {
+    std::wstring const victim = root / L"Elsewhere\\victim.txt";
+    write_bytes(victim, "not the product's");
+    std::wstring const system_file = shell_folder(CSIDL_WINDOWS) + L"\\win.ini";
+    ASSERT_TRUE(exists(system_file));
+    std::wstring const climbing = install + L"\\..\\..\\Elsewhere\\victim.txt";
+    auto utf16 = [](std::wstring const& text) { return utf16le_bytes(text).substr(2); };
+    std::string log = read_bytes(log_path);
+    for (auto const& [from, to] : {std::pair{language_module, climbing}, std::pair{settings, system_file}}) {
+        std::size_t const at = log.find(utf16(from));
+        ASSERT_NE(at, std::string::npos);
+        log.replace(at, utf16(from).size(), utf16(to));
+    }
+    SetFileAttributesW(log_path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    write_bytes(log_path, log);
+
+    run_result const run = run_answering(uninstaller, yes_then_ok);
+    ASSERT_EQ(run.boxes.size(), 2u);
+    std::wstring const& report = run.boxes[1].text;
+    EXPECT_NE(report.find(text_in(text_not_removed, english_index)), std::wstring::npos) << report;
+    EXPECT_NE(report.find(climbing), std::wstring::npos) << report;
+    EXPECT_NE(report.find(system_file), std::wstring::npos) << report;
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_TRUE(exists(victim));
+    EXPECT_TRUE(exists(system_file));
+    for (auto const& path : {main_program, menu_link, desktop_link}) EXPECT_FALSE(exists(path)) << kiv::native_path(path);
     expect_unrelated_kept();
     EXPECT_TRUE(wait_for_no_product_process());
 }

@@ -1,0 +1,197 @@
+// The guard of elevated file operations: which path lies inside which folder,
+// which element on the way is a link, and operations that refuse links. The
+// decisions run against answers of the probes (a link, a foreign owner) that
+// Wine cannot make; without Windows, real symbolic links stand for reparse
+// points.
+#include "install/users_grant_policy.h"
+#include "support/scratch_folder.h"
+#include "winsys/link_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(link_guard, inside_compares_normal_absolute_paths_name_by_name) {
+    struct row {
+        wchar_t const* root;
+        wchar_t const* path;
+        bool inside;
+    };
+    for (auto [root, path, inside] : {
+             row{L"C:\\ProgramData", L"C:\\ProgramData", true},
+             row{L"C:\\ProgramData", L"C:\\ProgramData\\Veltrand Works\\x.xml", true},
+             row{L"C:\\ProgramData\\", L"c:/programdata/Veltrand Works", true},
+             row{L"C:\\Program Files", L"C:\\Program Files (x86)\\Lumenix 8", false},  // a prefix, not a name
+             row{L"C:\\ProgramData", L"C:\\ProgramData\\..\\Windows\\System32", false},
+             row{L"C:\\ProgramData", L"C:\\ProgramData\\a\\..\\b", true},
+             row{L"C:\\ProgramData", L"C:\\..\\ProgramData\\x", false},  // climbs above the root
+             row{L"C:\\ProgramData", L"D:\\ProgramData\\x", false},
+             row{L"C:\\ProgramData", L"ProgramData\\x", false},          // relative
+             row{L"C:\\ProgramData", L"C:ProgramData\\x", false},        // relative to the drive
+             row{L"C:\\ProgramData", L"\\\\?\\C:\\ProgramData\\x", true},
+             row{L"\\\\server\\share\\a", L"\\\\server\\share\\a\\b", true},
+             row{L"\\\\server\\share\\a", L"\\\\?\\UNC\\server\\share\\a\\b", true},
+             row{L"\\\\server\\share\\a", L"\\\\server\\other\\a\\b", false},
+             row{L"", L"C:\\x", false},
+         }) {
+        EXPECT_EQ(kiv::is_inside(root, path), inside) << testing::PrintToString(std::wstring(root)) << " "
+                                                     << testing::PrintToString(std::wstring(path));
+    }
+}
+
+TEST(link_guard, normal_absolute_paths) {
+    EXPECT_EQ(kiv::normal_absolute_path(L"c:/a//b/./c/../d\\"), L"C:\\a\\b\\d");
+    EXPECT_EQ(kiv::normal_absolute_path(L"C:\\"), L"C:\\");
+    EXPECT_EQ(kiv::normal_absolute_path(L"C:\\.."), L"");
+    EXPECT_EQ(kiv::normal_absolute_path(L"a\\b"), L"");
+    EXPECT_EQ(kiv::normal_absolute_path(L"\\\\?\\C:\\x"), L"C:\\x");
+}
+
+// The probes as a test sets them: `links` are links, everything in `present`
+// and below a link's parent exists, `foreign` has another owner.
+std::set<std::wstring> present, links, foreign;
+
+kiv::path_probe test_probe(std::wstring const& path) {
+    return {present.count(path) > 0 || links.count(path) > 0, links.count(path) > 0};
+}
+
+std::optional<bool> test_owner(std::wstring const& path) {
+    if (path.find(L"unknown") != std::wstring::npos) return std::nullopt;
+    return foreign.count(path) == 0;
+}
+
+class probed : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_link_ = kiv::replace_link_prober(&test_probe);
+        previous_owner_ = kiv::replace_owner_prober(&test_owner);
+        present = {L"C:\\ProgramData", L"C:\\ProgramData\\Veltrand Works", L"C:\\ProgramData\\Veltrand Works\\Lumenix 8"};
+        links.clear();
+        foreign.clear();
+    }
+    void TearDown() override {
+        kiv::replace_link_prober(previous_link_);
+        kiv::replace_owner_prober(previous_owner_);
+    }
+
+private:
+    kiv::link_prober previous_link_ = nullptr;
+    kiv::owner_prober previous_owner_ = nullptr;
+};
+
+TEST_F(probed, only_what_exists_below_the_base_is_checked) {
+    std::wstring const file = L"C:\\ProgramData\\Veltrand Works\\Lumenix 8\\new\\settings.xml";
+    EXPECT_EQ(kiv::guarded_elements(L"C:\\ProgramData", file),
+              (std::vector<std::wstring>{L"C:\\ProgramData\\Veltrand Works", L"C:\\ProgramData\\Veltrand Works\\Lumenix 8"}));
+    // A path outside its base is checked from its root.
+    EXPECT_EQ(kiv::guarded_elements(L"D:\\Elsewhere", file).front(), L"C:\\ProgramData");
+    EXPECT_TRUE(kiv::guarded_elements(L"C:\\ProgramData", L"relative\\file").empty());
+}
+
+TEST_F(probed, the_first_link_on_the_way_is_found_but_not_the_base_itself) {
+    std::wstring const file = L"C:\\ProgramData\\Veltrand Works\\Lumenix 8\\settings.xml";
+    EXPECT_EQ(kiv::first_link_on_way(L"C:\\ProgramData", file), L"");
+    links = {L"C:\\ProgramData"};  // a base may be redirected by the system
+    EXPECT_EQ(kiv::first_link_on_way(L"C:\\ProgramData", file), L"");
+    links = {L"C:\\ProgramData\\Veltrand Works"};  // made by another user
+    EXPECT_EQ(kiv::first_link_on_way(L"C:\\ProgramData", file), L"C:\\ProgramData\\Veltrand Works");
+    EXPECT_THROW(kiv::folder_chain(L"C:\\ProgramData", L"C:\\ProgramData\\Veltrand Works\\Lumenix 8"),
+                 fs::filesystem_error);
+    links = {file};  // the file itself: the chain of its folders holds
+    EXPECT_EQ(kiv::first_link_on_way(L"C:\\ProgramData", file), file);
+    EXPECT_NO_THROW(kiv::folder_chain(L"C:\\ProgramData", L"C:\\ProgramData\\Veltrand Works\\Lumenix 8"));
+}
+
+TEST_F(probed, users_get_rights_only_on_what_the_administrators_own_outside_the_profile) {
+    std::wstring const profile = L"C:\\Users\\admin";
+    struct row {
+        wchar_t const* path;
+        bool foreign_owner;
+        users_grant_decision decision;
+    };
+    for (auto [path, foreign_owner, decision] : {
+             row{L"C:\\ProgramData\\Veltrand Works", false, users_grant_decision::grant},
+             row{L"C:\\ProgramData\\Veltrand Works", true, users_grant_decision::foreign_owner},
+             row{L"C:\\ProgramData\\unknown owner", false, users_grant_decision::foreign_owner},
+             row{L"C:\\Users\\admin\\AppData\\Roaming\\Veltrand Works", false, users_grant_decision::personal},
+             row{L"C:\\Users\\Public\\Desktop\\Lumenix 8 Examples", false, users_grant_decision::grant},
+         }) {
+        foreign.clear();
+        if (foreign_owner) foreign.insert(path);
+        EXPECT_EQ(decide_users_grant(path, profile), decision) << testing::PrintToString(std::wstring(path));
+    }
+    EXPECT_EQ(decide_users_grant(L"C:\\Users\\admin\\x", L""), users_grant_decision::grant) << "no profile";
+}
+
+#ifndef _WIN32
+// Without Windows, symbolic links are the links, and the guard's operations
+// run on real folders.
+class on_disk : public ::testing::Test {
+protected:
+    static std::wstring path(fs::path const& p) { return kiv::wide_path(p); }
+    static fs::path touch(fs::path const& p) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << "x";
+        return p;
+    }
+    fs::path root() const { return kiv::native_path(root_.path()); }
+    fs::path outside() const { return kiv::native_path(outside_.path()); }
+
+private:
+    scratch_folder root_;
+    scratch_folder outside_;
+};
+
+TEST_F(on_disk, a_linked_folder_on_the_way_refuses_the_deletion_and_the_target_stays) {
+    fs::path const base = root() / L"shared";
+    fs::path const victim = touch(outside() / L"system" / L"service.exe");
+    fs::create_directories(base);
+    fs::create_directory_symlink(outside() / L"system", base / L"Veltrand Works");
+    EXPECT_EQ(kiv::first_link_on_way(path(base), path(base / L"Veltrand Works" / L"service.exe")),
+              path(base / L"Veltrand Works"));
+    try {
+        kiv::remove_below(path(base), path(base / L"Veltrand Works" / L"service.exe"));
+        ADD_FAILURE() << "deleted through a link";
+    } catch (fs::filesystem_error const& error) {
+        EXPECT_EQ(error.code(), kiv::link_refused_error());
+    }
+    EXPECT_TRUE(fs::exists(victim));
+}
+
+TEST_F(on_disk, deletions_stay_below_their_base_and_take_a_link_as_a_link) {
+    fs::path const base = root() / L"shared";
+    fs::path const file = touch(base / L"a" / L"file.txt");
+    fs::path const victim = touch(outside() / L"victim.txt");
+    fs::create_symlink(victim, base / L"a" / L"link.txt");
+
+    EXPECT_TRUE(kiv::remove_below(path(base), path(file)));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(kiv::remove_below(path(base), path(file))) << "nothing there";
+    EXPECT_TRUE(kiv::remove_below(path(base), path(base / L"a" / L"link.txt")));
+    EXPECT_TRUE(fs::exists(victim)) << "the link went, not its target";
+    EXPECT_THROW(kiv::remove_below(path(base), path(base / L".." / L".." / victim.parent_path().filename() / victim.filename())),
+                 fs::filesystem_error);
+    EXPECT_THROW(kiv::remove_below(path(base), path(victim)), fs::filesystem_error);
+    EXPECT_THROW(kiv::remove_below(path(base), L"relative.txt"), fs::filesystem_error);
+    EXPECT_TRUE(fs::exists(victim));
+}
+
+TEST_F(on_disk, a_tree_goes_without_what_its_links_point_to) {
+    fs::path const work = root() / L"work";
+    touch(work / L"DSetup.dll");
+    touch(work / L"sub" / L"left by the engine.log");
+    fs::path const victim = touch(outside() / L"keep" / L"file.txt");
+    fs::create_directory_symlink(outside() / L"keep", work / L"sub" / L"linked");
+    EXPECT_TRUE(kiv::remove_tree_below(path(root()), path(work)));
+    EXPECT_FALSE(fs::exists(work));
+    EXPECT_TRUE(fs::exists(victim));
+}
+#endif
+
+}  // namespace

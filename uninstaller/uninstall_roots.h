@@ -1,0 +1,15 @@
+// The folders in which the uninstaller may act on its log's records.
+#pragma once
+
+#include "uninstaller/uninstall_plan.h"
+
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+// For the uninstaller at `program`: its own folder (the installation
+// folder), the maker's folders of the machine's and the user's application
+// data, the desktops and the documents (where samples go), and the Start
+// menu's programs folders for shortcuts.
+std::vector<uninstall_root> uninstall_roots(std::wstring const& program);
+#endif

@@ -1,0 +1,105 @@
+// File operations of an elevated program in folders that other users, or the
+// installing user's own programs without elevation, may change: the shared
+// data folders, the public desktop, the temporary folder, a folder typed
+// outside Program Files. Such a person can put a link (a junction, a symbolic
+// link, a mount point) where the program expects a folder, and steer a write,
+// a grant of rights or a deletion anywhere. Every such operation names the
+// base folder it works below (a folder of the system, or one that only
+// administrators can change); nothing below the base may be a link, and the
+// folders on the way are held open, so that none can be swapped for a link
+// while the operation runs.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace kiv {
+
+// ERROR_REPARSE_POINT_ENCOUNTERED: what a refused operation reports.
+inline constexpr int error_link_refused = 4395;
+std::error_code link_refused_error();
+
+// Whether `path` is `root` itself or lies below it. Both must be absolute;
+// "." and ".." are resolved first (a ".." above the root of the path fails),
+// "\" and "/" are equal separators, and names are compared ignoring case.
+bool is_inside(std::wstring_view root, std::wstring_view path);
+
+// The absolute form of `path` with "." and ".." resolved and one backslash
+// between names; empty for a relative path or one that climbs above its root.
+std::wstring normal_absolute_path(std::wstring_view path);
+
+// What the guard asks of the file system about one path, without following
+// a link at its end.
+struct path_probe {
+    bool exists = false;
+    bool link = false;  // a reparse point (without Windows: a symbolic link)
+};
+
+// The probes, replaceable so that tests can answer what this machine cannot
+// make (Wine makes no reparse point and keeps no owners); nullptr restores the
+// file system's own. Each returns the previous one.
+using link_prober = path_probe (*)(std::wstring const& path);
+link_prober replace_link_prober(link_prober prober) noexcept;
+path_probe probe_path(std::wstring const& path);
+
+// Whether an existing file or folder belongs to the administrators: its
+// owner is the Administrators group, SYSTEM or the installer service. None
+// when that cannot be told.
+using owner_prober = std::optional<bool> (*)(std::wstring const& path);
+owner_prober replace_owner_prober(owner_prober prober) noexcept;
+std::optional<bool> owned_by_administrators(std::wstring const& path);
+
+// The existing paths from the element below `base` down to `path`, in that
+// order, that the guard checks. A `path` outside `base` (or a base that is
+// not absolute) is checked from the first element below its root.
+std::vector<std::wstring> guarded_elements(std::wstring const& base, std::wstring const& path);
+
+// The first of guarded_elements(base, path) that is a link; empty when none.
+std::wstring first_link_on_way(std::wstring const& base, std::wstring const& path);
+
+// Holds the folders from below `base` down to `folder` (those that exist)
+// open, none of them a link, without sharing deletion: while it lives, none
+// of them can be renamed, deleted or replaced. Throws
+// std::filesystem::filesystem_error with link_refused_error() when one is a
+// link, or the error of a folder that cannot be opened.
+class folder_chain {
+public:
+    folder_chain(std::wstring const& base, std::wstring const& folder);
+    ~folder_chain();
+    folder_chain(folder_chain&&) noexcept;
+    folder_chain& operator=(folder_chain&&) noexcept;
+
+private:
+    struct held;
+    std::unique_ptr<held> held_;
+};
+
+namespace detail {
+// The file system's own answers (link_guard_win32.cpp, link_guard_posix.cpp).
+path_probe probe_file_system(std::wstring const& path);
+std::optional<bool> owner_from_file_system(std::wstring const& path);
+}  // namespace detail
+
+// Throws the filesystem_error of a refused operation on `path`.
+[[noreturn]] void throw_link_refused(char const* what, std::wstring const& path);
+
+// Deletes the file or empty folder `path` below `base` without following a
+// link: the folders on the way are held, the object is opened as itself (a
+// link at the end is deleted as a link, never its target) and deleted by
+// its handle once its final path is known to lie below `base`. False when
+// nothing is there; throws std::filesystem::filesystem_error when it cannot
+// be deleted or lies on a link.
+bool remove_below(std::wstring const& base, std::wstring const& path);
+
+// Deletes the folder `folder` with everything in it, without following a
+// link inside it (a link is deleted as a link). For folders of the program's
+// own that only administrators can change. Returns false when something
+// could not be deleted; never throws.
+bool remove_tree_below(std::wstring const& base, std::wstring const& folder) noexcept;
+
+}  // namespace kiv

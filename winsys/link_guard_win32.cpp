@@ -1,0 +1,141 @@
+#include "winsys/link_guard.h"
+
+#include "winsys/advapi32.h"
+#include "winsys/kernel_handle.h"
+#include "winsys/object_handle.h"
+#include "winsys/well_known_sid.h"
+#include "winsys/wine.h"
+
+#include <windows.h>
+
+namespace kiv {
+
+namespace {
+
+[[noreturn]] void throw_error(char const* what, std::wstring const& path, DWORD code) {
+    throw std::filesystem::filesystem_error(what, std::filesystem::path(path),
+                                            std::error_code(static_cast<int>(code), std::system_category()));
+}
+
+bool missing_error(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+}  // namespace
+
+struct folder_chain::held {
+    std::vector<kernel_handle> folders;
+};
+
+folder_chain::folder_chain(std::wstring const& base, std::wstring const& folder) : held_(std::make_unique<held>()) {
+    for (std::wstring const& element : guarded_elements(base, folder)) {
+        if (probe_path(element).link) throw_link_refused("link on the way", element);
+        // Without FILE_SHARE_DELETE: nobody can rename or delete the folder
+        // while it is held.
+        kernel_handle handle = open_as_itself(element, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        if (!handle) {
+            DWORD const code = GetLastError();
+            if (missing_error(code)) break;  // gone meanwhile: nothing below it exists
+            throw_error("cannot hold folder", element, code);
+        }
+        if (is_link(handle.get())) throw_link_refused("link on the way", element);
+        held_->folders.push_back(std::move(handle));
+    }
+}
+
+folder_chain::~folder_chain() = default;
+folder_chain::folder_chain(folder_chain&&) noexcept = default;
+folder_chain& folder_chain::operator=(folder_chain&&) noexcept = default;
+
+bool remove_below(std::wstring const& base, std::wstring const& path) {
+    std::wstring const whole = normal_absolute_path(path);
+    if (whole.empty() || !is_inside(base, whole)) throw_link_refused("outside its folder", path);
+    std::wstring const parent = whole.substr(0, whole.find_last_of(L'\\'));
+    folder_chain const chain(base, parent);
+
+    kernel_handle object = open_as_itself(whole, DELETE | FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (!object) {
+        DWORD const code = GetLastError();
+        if (missing_error(code)) return false;
+        throw_error("cannot open for deletion", whole, code);
+    }
+    // The folders above are held, so the final path tells where the object
+    // really is; the base's own final path may differ (a redirected folder).
+    kernel_handle const root = open_as_itself(base, FILE_READ_ATTRIBUTES,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    std::wstring const where = final_path(object.get());
+    std::wstring const root_where = root ? final_path(root.get()) : std::wstring();
+    if (where.empty() || root_where.empty() || !is_inside(root_where, where))
+        throw_link_refused("outside its folder", whole);
+
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!SetFileInformationByHandle(object.get(), FileDispositionInfo, &disposition, sizeof disposition))
+        throw_error("cannot delete", whole, GetLastError());
+    return true;
+}
+
+bool remove_tree_below(std::wstring const& base, std::wstring const& folder) noexcept {
+    bool complete = true;
+    try {
+        WIN32_FIND_DATAW found{};
+        HANDLE const search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                std::wstring const name = found.cFileName;
+                if (name == L"." || name == L"..") continue;
+                std::wstring const path = folder + L'\\' + name;
+                bool const is_folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+                bool const link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+                if (is_folder && !link && !remove_tree_below(base, path)) complete = false;
+                if (!is_folder || link) {
+                    if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+                        SetFileAttributesW(path.c_str(), found.dwFileAttributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+                    try {
+                        remove_below(base, path);
+                    } catch (std::exception const&) {
+                        complete = false;
+                    }
+                }
+            } while (FindNextFileW(search, &found));
+            FindClose(search);
+        }
+        remove_below(base, folder);
+    } catch (std::exception const&) {
+        return false;
+    }
+    return complete;
+}
+
+namespace detail {
+
+path_probe probe_file_system(std::wstring const& path) {
+    DWORD const attributes = GetFileAttributesW(path.c_str());  // of a link itself, not its target
+    if (attributes == INVALID_FILE_ATTRIBUTES) return {};
+    return {true, (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0};
+}
+
+std::optional<bool> owner_from_file_system(std::wstring const& path) {
+    // Wine keeps no owners: every object reports the user who asks as its
+    // owner, and no rights are enforced that an owner could change.
+    static bool const no_owners = running_on_wine();
+    if (no_owners) return true;
+    try {
+        kernel_handle const object = open_as_itself(path, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        if (!object) return std::nullopt;
+        heap_block const descriptor = read_object_security(object.get(), OWNER_SECURITY_INFORMATION);
+        PSID owner = nullptr;
+        BOOL defaulted = FALSE;
+        advapi32::GetSecurityDescriptorOwner(descriptor.get(), &owner, &defaulted);
+        if (!owner) return std::nullopt;
+        for (well_known_sid trusted : {well_known_sid::administrators, well_known_sid::local_system,
+                                       well_known_sid::trusted_installer}) {
+            if (advapi32::EqualSid(owner, make_well_known_sid(trusted).get())) return true;
+        }
+        return false;
+    } catch (long) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace detail
+
+}  // namespace kiv
