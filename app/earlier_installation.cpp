@@ -35,9 +35,13 @@ std::vector<std::wstring> earlier_log_folders(std::optional<std::wstring_view> u
     return folders;
 }
 
-bool earlier_log_trusted(std::wstring_view log_path, std::wstring_view registered_program,
+bool earlier_log_trusted(std::wstring_view log_path, std::vector<std::wstring_view> const& machine_recorded,
                          std::optional<bool> folder_owned_by_administrators) {
-    std::wstring_view const program_folder = parent_of(registered_program);
-    return !program_folder.empty() && folder_owned_by_administrators == true &&
-           kiv::is_inside(program_folder, parent_of(log_path)) && kiv::is_inside(parent_of(log_path), program_folder);
+    if (folder_owned_by_administrators != true) return false;
+    std::wstring_view const log_folder = parent_of(log_path);
+    for (std::wstring_view recorded : machine_recorded) {
+        std::wstring_view const folder = parent_of(recorded);
+        if (!folder.empty() && kiv::is_inside(folder, log_folder) && kiv::is_inside(log_folder, folder)) return true;
+    }
+    return false;
 }

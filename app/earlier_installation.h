@@ -38,11 +38,12 @@ std::vector<std::wstring> earlier_log_folders(std::optional<std::wstring_view> u
 
 // Whether an earlier log found at `log_path` may give the installation its
 // folders and its records (which later runs move aside and delete): only a
-// log in the registered program's folder (the machine's registry, which only
-// administrators write, names it), in a folder that the administrators own.
-// Any other log (next to the running setup program, say: a downloads folder)
+// log in the folder of the registered program or of the recorded uninstaller
+// (`machine_recorded`: paths that the machine's registry, which only
+// administrators write, names), in a folder that the administrators own. Any
+// other log (next to the running setup program, say: a downloads folder)
 // gives at most the shortcut choice.
-bool earlier_log_trusted(std::wstring_view log_path, std::wstring_view registered_program,
+bool earlier_log_trusted(std::wstring_view log_path, std::vector<std::wstring_view> const& machine_recorded,
                          std::optional<bool> folder_owned_by_administrators);
 
 // The uninstall log's file name.

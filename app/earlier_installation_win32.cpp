@@ -98,7 +98,10 @@ void examine_installed_product(install_session& session, std::wstring const& reg
         session.uninstall_log.read(log_path);
         session.desktop_shortcut = session.uninstall_log.desktop_shortcut_chosen();
         std::wstring const log_folder(parent_of(log_path));
-        if (!earlier_log_trusted(log_path, registered_program, kiv::owned_by_administrators(log_folder))) {
+        std::optional<std::wstring> const uninstaller = recorded_uninstall_command();
+        std::vector<std::wstring_view> recorded{registered_program};
+        if (uninstaller) recorded.push_back(*uninstaller);
+        if (!earlier_log_trusted(log_path, recorded, kiv::owned_by_administrators(log_folder))) {
             session.uninstall_log.read(std::wstring());  // neither its folders nor its records
             return;
         }

@@ -76,9 +76,13 @@ BOOL CALLBACK window_library_once(INIT_ONCE*, void*, void**) {
 
 // Before any other static object of the program is constructed, libraries
 // loaded by name come from the system folder only. The libraries imported at
-// start are known DLLs; the others are delay-loaded and so come later.
+// start are known DLLs; the others are delay-loaded and so come later. Where
+// Windows can, the process also ignores junctions that non-administrators made.
 struct library_search {
-    library_search() { kiv::restrict_library_search(); }
+    library_search() {
+        kiv::restrict_library_search();
+        kiv::enforce_redirection_trust();
+    }
 } const library_search_instance __attribute__((init_priority(101)));
 
 // The three initialisers, in order. They live in this one file so that their

@@ -162,6 +162,11 @@ bool run_installation(installation_page& page) {
     std::optional<kiv::held_protected_folder> work = make_working_folder(page, session);
     if (!work) return false;
     session.uninstall_log.keep_backups_in(work->path());
+    // The folder is gone after the run; a later run makes its own.
+    struct backups_of_this_run {
+        kiv::uninstall_log& log;
+        ~backups_of_this_run() { log.keep_backups_in({}); }
+    } const backups{session.uninstall_log};
     if (!create_installation_folder(page, session)) {
         undo_run(session, *work);
         return false;

@@ -21,6 +21,16 @@ bool restrict_library_search() noexcept {
     return false;
 }
 
+bool enforce_redirection_trust() noexcept {
+    using set_policy_function = BOOL(WINAPI*)(int policy, void* buffer, SIZE_T length);
+    auto const set_policy = reinterpret_cast<set_policy_function>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetProcessMitigationPolicy")));
+    if (!set_policy) return false;
+    constexpr int redirection_trust_policy = 16;  // ProcessRedirectionTrustPolicy
+    DWORD enforce = 1;                             // EnforceRedirectionTrust
+    return set_policy(redirection_trust_policy, &enforce, sizeof enforce) != FALSE;
+}
+
 HMODULE load_library(wchar_t const* path) {
     if (HMODULE module =
             LoadLibraryExW(path, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32))

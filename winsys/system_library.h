@@ -19,6 +19,12 @@ HMODULE load_system_library(wchar_t const* name);
 // in that case.
 bool restrict_library_search() noexcept;
 
+// Turns on the process mitigation that makes this process ignore junctions
+// and other redirections made by users who are not administrators (Windows
+// 11 and recent Windows 10; elsewhere nothing happens: the program's own
+// checks of links stand without it). False when it could not be turned on.
+bool enforce_redirection_trust() noexcept;
+
 // Loads the library at `path` (give a full path); its own imports are looked
 // for in its folder and in the system folder only, never in the program's
 // folder (a downloads folder) or on the path. Where the system lacks these

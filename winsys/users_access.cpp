@@ -41,11 +41,17 @@ bool grant_users_access(std::wstring const& path, std::uint32_t access_mask, std
         // that someone else made to a file of the system).
         kernel_handle const object = open_as_itself(path, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
                                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-        if (!object || is_link(object.get())) return false;
-        BY_HANDLE_FILE_INFORMATION information{};
-        if (!GetFileInformationByHandle(object.get(), &information)) return false;
-        if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && information.nNumberOfLinks != 1)
-            return false;
+        if (!object) return false;
+        // Only files and folders on a disk can be links (a named pipe, say,
+        // cannot).
+        if (GetFileType(object.get()) == FILE_TYPE_DISK) {
+            BY_HANDLE_FILE_INFORMATION information{};
+            if (!GetFileInformationByHandle(object.get(), &information) ||
+                (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                return false;
+            if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && information.nNumberOfLinks != 1)
+                return false;
+        }
 
         owned_sid users = make_well_known_sid(well_known_sid::users);
         heap_block file_descriptor = read_object_security(object.get(), DACL_SECURITY_INFORMATION);

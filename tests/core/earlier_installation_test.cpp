@@ -67,8 +67,9 @@ TEST(earlier_installation, language_table) {
     }
 }
 
-// Only a log in the registered program's folder, which the administrators
-// own, gives the installation its folders and records.
+// Only a log in the folder of the registered program or of the recorded
+// uninstaller, which the administrators own, gives the installation its
+// folders and records.
 TEST(earlier_installation, which_earlier_log_is_trusted) {
     std::wstring const program = L"C:\\Program Files (x86)\\Veltrand Works\\Lumenix 8\\Lumenix.exe";
     struct row {
@@ -86,8 +87,11 @@ TEST(earlier_installation, which_earlier_log_is_trusted) {
              row{L"C:\\Program Files (x86)\\Veltrand Works\\Lumenix 8\\Lang\\Uninstall.ulog", program.c_str(), true, false},
              row{L"C:\\Program Files (x86)\\Veltrand Works\\Lumenix 8\\Uninstall.ulog", L"", true, false},
          }) {
-        EXPECT_EQ(earlier_log_trusted(log, registered, owned), trusted) << testing::PrintToString(std::wstring(log));
+        EXPECT_EQ(earlier_log_trusted(log, {registered}, owned), trusted) << testing::PrintToString(std::wstring(log));
     }
+    std::wstring const uninstaller = L"D:\\Uninstallers\\Lumenix 8\\Uninstall.exe";
+    EXPECT_TRUE(earlier_log_trusted(L"D:\\Uninstallers\\Lumenix 8\\Uninstall.ulog", {program, uninstaller}, true));
+    EXPECT_FALSE(earlier_log_trusted(L"D:\\Uninstallers\\Uninstall.ulog", {program, uninstaller}, true));
 }
 
 TEST(earlier_installation, log_folders_in_search_order) {

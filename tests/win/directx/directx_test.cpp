@@ -85,6 +85,23 @@ TEST_F(directx_update, the_engine_finds_its_companion_only_while_it_runs) {
     if (after) FreeLibrary(after);
 }
 
+// A companion planted where the setup program was started (a downloads
+// folder, its current folder) is never taken for the engine's.
+TEST_F(directx_update, a_companion_planted_in_the_current_folder_is_not_taken) {
+    std::wstring const downloads = folder_ / L"downloads";
+    CreateDirectoryW(downloads.c_str(), nullptr);
+    std::wstring const planted = downloads + L"\\" DSETUP_STAND_IN_COMPANION;
+    ASSERT_TRUE(CopyFileW(fixture_path(L"planted\\dsetup32.dll").c_str(), planted.c_str(), FALSE));
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    SetCurrentDirectoryW(downloads.c_str());
+    place_engine("progress=0\n");
+    run_directx_step(page_);
+    SetCurrentDirectoryW(previous);
+    EXPECT_EQ(calls(), "GetVersion\nSetCallback 1\n" + setup_call("10018 -")) << "the engine's own companion";
+    EXPECT_EQ(GetFileAttributesW((planted + L".loaded").c_str()), INVALID_FILE_ATTRIBUTES) << "the planted one was loaded";
+}
+
 TEST_F(directx_update, progress_messages_pump_the_pages_messages_and_every_answer_is_1) {
     place_engine("progress=5\n");
     PostMessageW(page_.window(), WM_NULL, 0, 0);

@@ -131,6 +131,18 @@ TEST_F(planted_folder, the_setup_program_starts_without_loading_a_planted_librar
     EXPECT_EQ(loaded(), std::vector<std::wstring>{});
 }
 
+// The uninstaller starts from the installation folder, which a person may
+// have put where every user can write: nothing planted beside it is loaded.
+TEST_F(planted_folder, the_uninstaller_starts_without_loading_a_planted_library) {
+    plant(beside_the_setup_program);
+    start(copy_in(built_program_path(L"Uninstall.exe"), L"Uninstall.exe"));
+    // Without a log beside it, it says so in a message box.
+    HWND window = nullptr;
+    EXPECT_TRUE(wait_until([&] { return (window = find_process_dialog(process_id_)) != nullptr; }, 120000))
+        << "the uninstaller showed no window";
+    EXPECT_EQ(loaded(), std::vector<std::wstring>{});
+}
+
 // A library that any code of the process loads later by name, as the
 // system's own libraries do: once the search is restricted, as the setup
 // program's first initialiser does, a planted copy in the program's own

@@ -340,7 +340,9 @@ TEST_F(installed_product, a_log_damaged_in_the_middle_removes_what_it_can_read_a
 // removes neither, names both as not removed, and removes the rest.
 TEST_F(installed_product, a_hostile_log_removes_nothing_outside_its_folders) {
     std::wstring const victim = root / L"Elsewhere\\victim.txt";
+    ASSERT_TRUE(CreateDirectoryW((root / L"Elsewhere").c_str(), nullptr));
     write_bytes(victim, "not the product's");
+    ASSERT_TRUE(exists(victim));
     std::wstring const system_file = shell_folder(CSIDL_WINDOWS) + L"\\win.ini";
     ASSERT_TRUE(exists(system_file));
     std::wstring const climbing = install + L"\\..\\..\\Elsewhere\\victim.txt";
