@@ -198,7 +198,9 @@ bool dlg_main::on_dpi_changed(int new_dpi, RECT const* suggested) {
             if (page && page->handle()) page->scale_layout(new_dpi);
         scale_layout(new_dpi);
         LOGFONTW shown{};
-        auto const current = reinterpret_cast<HFONT>(SendMessageW(handle(), WM_GETFONT, 0, 0));
+        // The font the controls show now (the frame's own stays the
+        // template's).
+        auto const current = reinterpret_cast<HFONT>(SendMessageW(item(IDOK), WM_GETFONT, 0, 0));
         if (current && GetObjectW(current, sizeof shown, &shown)) {
             shown.lfHeight = scale_between(shown.lfHeight, old_dpi, new_dpi);
             kiv::gdi_object<HFONT> scaled(CreateFontIndirectW(&shown));
