@@ -173,14 +173,12 @@ void dlg_main::on_destroy() {
 
 void dlg_main::scale_picture() {
     HWND const control = picture_control(handle());
-    auto const original = static_cast<HBITMAP>(
-        LoadImageW(kiv::resource_module(), MAKEINTRESOURCEW(IDB_PICTURE), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    if (!control || !original) return;
+    kiv::gdi_object<HBITMAP> const original(static_cast<HBITMAP>(
+        LoadImageW(kiv::resource_module(), MAKEINTRESOURCEW(IDB_PICTURE), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
     BITMAP size{};
-    GetObjectW(original, sizeof size, &size);
+    if (!control || !original || !GetObjectW(original.get(), sizeof size, &size)) return;
     kiv::gdi_object<HBITMAP> scaled(
-        scaled_bitmap(original, scale_for_dpi(size.bmWidth, dpi()), scale_for_dpi(size.bmHeight, dpi())));
-    DeleteObject(original);
+        scaled_bitmap(original.get(), scale_for_dpi(size.bmWidth, dpi()), scale_for_dpi(size.bmHeight, dpi())));
     if (!scaled) return;
     SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(scaled.get()));
     picture = std::move(scaled);  // the one shown before (if ours) goes now
