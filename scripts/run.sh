@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds LumenixSetup.exe and walks its wizard under Wine on a virtual X
-# display: every page in English, German and Arabic, then a quick
+# display: every page in English, German and Arabic, the start, options and
+# install pages in English and Arabic at 150 percent, then a quick
 # installation in English, in a prefix kept in build/win32/run-prefix; it
 # prints where the product was installed and where the screenshots are. With
 # a display (DISPLAY set) and LUMENIX_SHOW=1 it opens the wizard there for a

@@ -4,7 +4,9 @@
 #   WINEPREFIX           the prefix to run in, unless
 #   LUMENIX_FRESH_PREFIX is set (or no WINEPREFIX is given): then a fresh copy
 #                        of the template for this one run, removed afterwards;
-#   LUMENIX_WINE_TIMEOUT seconds before the program and its server are killed.
+#   LUMENIX_WINE_TIMEOUT seconds before the program and its server are killed;
+#   LUMENIX_LOG_PIXELS   a display scale in dots per inch (144 is 150 percent),
+#                        set for the user of the prefix before the program starts.
 set -u
 here=$(dirname "$(readlink -f "$0")")
 source "$here/wine-env.sh"
@@ -29,6 +31,11 @@ trap cleanup EXIT
 # The server and Wine's own services must not inherit our output pipes, or
 # whoever reads them (ctest) waits for ever.
 "$here/wine-start.sh"
+
+if [ -n "${LUMENIX_LOG_PIXELS:-}" ]; then
+    timeout 120 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$LUMENIX_LOG_PIXELS" /f \
+        </dev/null >/dev/null 2>&1
+fi
 
 timeout --kill-after=10 "$limit" wine "$@"
 rc=$?

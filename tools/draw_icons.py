@@ -6,7 +6,9 @@ rays fan out to the upper right, the "lumen" of the product's name.
 The flag icons of the language list (tools/flags.py): flag_<name>.ico, each
 with a 16 x 12 image and an 18 x 12 one, the size of the start page's image
 list, so that a list that reloads the icon at its own size gets a flag drawn
-for it instead of a stretched one.
+for it instead of a stretched one; and the flag drawn for the larger display
+scales (125, 150 and 200 percent: 20 x 15, 24 x 18, 32 x 24), which the
+start page picks by its scale.
 Run it again after changing a drawing: python3 tools/draw_icons.py resources/icons
 """
 import math
@@ -107,7 +109,8 @@ def main():
     out.mkdir(parents=True, exist_ok=True)
     write_ico(out / 'app.ico', [render(app_pixel, s) for s in (16, 24, 32, 48, 64)])
     for _, name, draw in flags.FLAGS:
-        write_ico(out / f'flag_{name}.ico', [draw(w, 12).framed() for w in (16, 18)])
+        sizes = ((16, 12), (18, 12), (20, 15), (24, 18), (32, 24))
+        write_ico(out / f'flag_{name}.ico', [draw(w, h).framed() for w, h in sizes])
 
 
 if __name__ == '__main__':

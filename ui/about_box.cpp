@@ -4,6 +4,7 @@
 #include "app/texts.h"
 #include "resources/resource_ids.h"
 #include "text/version_info.h"
+#include "ui/mirroring.h"
 #include "ui/window_helpers.h"
 #include "winsys/language.h"
 
@@ -32,6 +33,7 @@ void place(HWND box) {
 INT_PTR CALLBACK about_procedure(HWND box, UINT message, WPARAM wparam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG:
+        set_mirrored_layout(box, kiv::language_state().right_to_left);
         set_texts(box);
         place(box);
         return TRUE;

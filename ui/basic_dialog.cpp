@@ -1,8 +1,12 @@
 #include "ui/basic_dialog.h"
 
+#include "ui/display_scale.h"
 #include "ui/window_helpers.h"
 #include "ui/wizard_rules.h"
+#include "winsys/dpi.h"
 #include "winsys/language.h"
+
+#include <vector>
 
 INT_PTR basic_dialog::create(HWND parent, int template_id) {
     HMODULE const module = kiv::resource_module();
@@ -42,6 +46,24 @@ void basic_dialog::layout_children(int cx, int cy, std::span<layout_item const> 
     if (positions) EndDeferWindowPos(positions);
 }
 
+void basic_dialog::scale_layout(int new_dpi) {
+    int const old_dpi = layout_dpi;
+    layout_dpi = new_dpi;
+    if (old_dpi == new_dpi) return;
+    width = scale_between(width, old_dpi, new_dpi);
+    height = scale_between(height, old_dpi, new_dpi);
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    for (HWND child : children) {
+        RECT r = window_rect_in_parent(child);
+        int const left = scale_between(r.left, old_dpi, new_dpi), top = scale_between(r.top, old_dpi, new_dpi);
+        int const right = scale_between(r.right, old_dpi, new_dpi), bottom = scale_between(r.bottom, old_dpi, new_dpi);
+        SetWindowPos(child, nullptr, left, top, right - left, bottom - top,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    }
+}
+
 INT_PTR set_dialog_result(HWND window, UINT message, LRESULT result) {
     if (dialog_result_is_returned(message)) return static_cast<INT_PTR>(result);
     SetWindowLongPtrW(window, DWLP_MSGRESULT, result);
@@ -63,6 +85,9 @@ INT_PTR CALLBACK dialog_procedure(HWND window, UINT message, WPARAM wparam, LPAR
         GetClientRect(window, &client);
         dialog->width = client.right;
         dialog->height = client.bottom;
+        dialog->layout_dpi = static_cast<int>(kiv::window_dpi(window));
+        // The program scales its own layout when the scale changes.
+        kiv::keep_dialog_layout_on_dpi_change(window);
         dialog->on_init();
         result = TRUE;  // the system sets the default focus
         break;
@@ -83,6 +108,9 @@ INT_PTR CALLBACK dialog_procedure(HWND window, UINT message, WPARAM wparam, LPAR
         break;
     case WM_SYSCOMMAND:
         if (!dialog->on_sys_command(static_cast<unsigned>(wparam & 0xFFF0))) return FALSE;
+        break;
+    case WM_DPICHANGED:
+        if (!dialog->on_dpi_changed(LOWORD(wparam), reinterpret_cast<RECT const*>(lparam))) return FALSE;
         break;
     default:
         return FALSE;

@@ -43,6 +43,11 @@ public:
     virtual bool on_command(int, int) { return false; }
     // WM_SYSCOMMAND (masked by 0xFFF0); false leaves it to the system.
     virtual bool on_sys_command(unsigned) { return false; }
+    // The window moved to a screen of another scale (WM_DPICHANGED, with
+    // the rectangle the system suggests), or, without a rectangle, the
+    // frame tells a page that it has been scaled. False leaves it to the
+    // system.
+    virtual bool on_dpi_changed(int, RECT const*) { return false; }
 
     // With a parent: creates the dialog as a modeless child and returns its
     // window (0 on failure). Without: runs it modally and returns what
@@ -51,6 +56,13 @@ public:
 
     // The dialog window; null while it does not exist.
     HWND handle() const { return hwnd; }
+    // The dots per inch the dialog is laid out for.
+    int dpi() const { return layout_dpi; }
+
+    // Scales the client size of the last layout and the place and size of
+    // every child window from the dialog's DPI to `new_dpi`, which it
+    // records.
+    void scale_layout(int new_dpi);
 
 protected:
     // Moves and sizes `items` for the new client size (cx, cy) by how much
@@ -66,6 +78,7 @@ private:
     HWND hwnd = nullptr;
     int width = 0;   // client size at the last layout
     int height = 0;
+    int layout_dpi = 96;
 };
 
 // The dialog procedure of every wizard dialog but the About box: binds the

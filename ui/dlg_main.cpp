@@ -9,48 +9,59 @@
 #include "ui/dlg_install.h"
 #include "ui/dlg_mode.h"
 #include "ui/dlg_options.h"
+#include "ui/display_scale.h"
 #include "ui/dlg_start.h"
 #include "ui/message_box.h"
+#include "ui/mirroring.h"
+#include "ui/scaled_bitmap.h"
 #include "ui/window_helpers.h"
 #include "ui/wizard_rules.h"
+#include "winsys/dpi.h"
 #include "winsys/language.h"
 #include "winsys/registry.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <system_error>
 
 namespace {
 
-// The frame's outer size, remembered between runs.
+// The frame's outer size, remembered between runs in 96-DPI units.
 wchar_t const settings_key[] = L"Software\\Veltrand Works";
 wchar_t const size_value[] = L"InstallerSize";
 
 constexpr int page_templates[wizard_page_count] = {IDD_START, IDD_MODE, IDD_OPTIONS, IDD_INSTALL, IDD_END};
 
-// The stored outer width and height; false when there are none (or the
+// The stored outer width and height; none when there are none (or the
 // registry cannot be read: the window then takes its smallest size).
-bool read_stored_size(int& width, int& height) {
+std::optional<window_size> read_stored_size() {
     try {
         kiv::registry_key key = kiv::open_key(kiv::registry_root::current_user, settings_key);
         std::int32_t size[2] = {};
-        if (!key || !kiv::read_binary(key, size_value, size, sizeof size)) return false;
-        width = size[0];
-        height = size[1];
-        return true;
+        if (!key || !kiv::read_binary(key, size_value, size, sizeof size)) return std::nullopt;
+        return window_size{size[0], size[1]};
     } catch (std::system_error const&) {
-        return false;
+        return std::nullopt;
     }
 }
 
-void store_size(int width, int height) {
+void store_size(window_size stored) {
     try {
         kiv::registry_key key = kiv::create_key(kiv::registry_root::current_user, settings_key);
-        std::int32_t const size[2] = {width, height};
+        std::int32_t const size[2] = {stored.width, stored.height};
         kiv::write_binary(key, size_value, size, sizeof size);
     } catch (std::system_error const&) {
         // The size is a convenience; the wizard goes on without it.
     }
+}
+
+// The picture control of the frame (it has no id of its own).
+HWND picture_control(HWND frame) { return GetDlgItem(frame, -1); }
+
+BOOL CALLBACK set_font(HWND window, LPARAM font) {
+    SendMessageW(window, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
+    return TRUE;
 }
 
 std::wstring button_text(int text, bool suffix) {
@@ -72,6 +83,9 @@ void dlg_main::on_init() {
     min_width = outer.right - outer.left;
     min_height = outer.bottom - outer.top;
     if (HICON icon = app_icon()) SendMessageW(handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    if (dpi() != default_dpi) scale_picture();
+    // Mirrored before the pages exist, so that they are made mirrored.
+    set_mirrored_layout(handle(), kiv::language_state().right_to_left);
 
     pages = {&get_start_page(), &get_mode_page(), &get_options_page(), &get_install_page(), &get_end_page()};
     for (int index = 0; index < wizard_page_count; ++index) pages[index]->create(handle(), page_templates[index]);
@@ -89,8 +103,9 @@ void dlg_main::lay_out_at_start() {
     RECT client{};
     GetClientRect(frame, &client);
 
-    int const grip_width = GetSystemMetrics(SM_CXHSCROLL);
-    int const grip_height = GetSystemMetrics(SM_CYHSCROLL);
+    auto const scale = static_cast<UINT>(dpi());
+    int const grip_width = kiv::system_metric_for_dpi(SM_CXHSCROLL, scale);
+    int const grip_height = kiv::system_metric_for_dpi(SM_CYHSCROLL, scale);
     HWND grip = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"ScrollBar", L"",
                                 WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_GROUP | SBS_SIZEGRIP,
                                 client.right - grip_width, client.bottom - grip_height, grip_width, grip_height,
@@ -116,11 +131,7 @@ void dlg_main::lay_out_at_start() {
     if (area.top + page_height > area.bottom) min_height += area.top + page_height - area.bottom;
     for (basic_dialog* page : pages) move_window(page->handle(), area.left, area.top, area.right, area.bottom);
 
-    int width = min_width, height = min_height;
-    if (int stored_width = 0, stored_height = 0; read_stored_size(stored_width, stored_height)) {
-        width = std::max(width, stored_width);
-        height = std::max(height, stored_height);
-    }
+    auto const [width, height] = opening_size({min_width, min_height}, read_stored_size(), dpi());
     RECT current{};
     GetWindowRect(frame, &current);
     int const left = (current.left + current.right) / 2 - width / 2;
@@ -156,10 +167,57 @@ void dlg_main::on_min_max_info(MINMAXINFO* info) {
 
 void dlg_main::on_destroy() {
     RECT outer{};
-    if (GetWindowRect(handle(), &outer)) store_size(outer.right - outer.left, outer.bottom - outer.top);
+    if (GetWindowRect(handle(), &outer))
+        store_size(size_to_remember({outer.right - outer.left, outer.bottom - outer.top}, dpi()));
+}
+
+void dlg_main::scale_picture() {
+    HWND const control = picture_control(handle());
+    kiv::gdi_object<HBITMAP> const original(static_cast<HBITMAP>(
+        LoadImageW(kiv::resource_module(), MAKEINTRESOURCEW(IDB_PICTURE), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+    BITMAP size{};
+    if (!control || !original || !GetObjectW(original.get(), sizeof size, &size)) return;
+    kiv::gdi_object<HBITMAP> scaled(
+        scaled_bitmap(original.get(), scale_for_dpi(size.bmWidth, dpi()), scale_for_dpi(size.bmHeight, dpi())));
+    if (!scaled) return;
+    SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(scaled.get()));
+    picture = std::move(scaled);  // the one shown before (if ours) goes now
+}
+
+bool dlg_main::on_dpi_changed(int new_dpi, RECT const* suggested) {
+    if (!suggested || new_dpi <= 0) return false;
+    int const old_dpi = dpi();
+    if (new_dpi != old_dpi) {
+        min_width = scale_between(min_width, old_dpi, new_dpi);
+        min_height = scale_between(min_height, old_dpi, new_dpi);
+        // The pages first: their own sizes then match when the frame
+        // places them.
+        for (basic_dialog* page : pages)
+            if (page && page->handle()) page->scale_layout(new_dpi);
+        scale_layout(new_dpi);
+        LOGFONTW shown{};
+        // The font the controls show now (the frame's own stays the
+        // template's).
+        auto const current = reinterpret_cast<HFONT>(SendMessageW(item(IDOK), WM_GETFONT, 0, 0));
+        if (current && GetObjectW(current, sizeof shown, &shown)) {
+            shown.lfHeight = scale_between(shown.lfHeight, old_dpi, new_dpi);
+            kiv::gdi_object<HFONT> scaled(CreateFontIndirectW(&shown));
+            if (scaled) {
+                EnumChildWindows(handle(), set_font, reinterpret_cast<LPARAM>(scaled.get()));
+                font = std::move(scaled);
+            }
+        }
+        scale_picture();
+        for (basic_dialog* page : pages)
+            if (page && page->handle()) page->on_dpi_changed(new_dpi, nullptr);
+    }
+    move_window(handle(), suggested->left, suggested->top, suggested->right, suggested->bottom);
+    InvalidateRect(handle(), nullptr, TRUE);
+    return true;
 }
 
 void dlg_main::update_texts() {
+    set_mirrored_layout(handle(), kiv::language_state().right_to_left);
     SetWindowTextW(handle(), installer_long_title().c_str());
     std::wstring const about = about_menu_text(format_text(load_text(text_about), installer_title()),
                                                kiv::language_state().right_to_left);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ui/basic_dialog.h"
+#include "winsys/gdi_object.h"
 
 #include <array>
 
@@ -18,6 +19,7 @@ public:
     void on_min_max_info(MINMAXINFO* info) override;
     bool on_command(int id, int code) override;
     bool on_sys_command(unsigned command) override;
+    bool on_dpi_changed(int new_dpi, RECT const* suggested) override;
 
     // The texts of the three buttons.
     void update_buttons();
@@ -30,11 +32,17 @@ private:
     void run_installation();
     void enable_button(int id, bool enabled) const { EnableWindow(item(id), enabled); }
     void make_default_button(int id) const;
+    // The picture of the left strip drawn for the frame's scale.
+    void scale_picture();
 
     std::array<basic_dialog*, 5> pages{};
     int min_width = 0;
     int min_height = 0;
     int current_page = 0;
+    // What the frame made for a scale other than its template's: the
+    // picture and the dialog font. Kept while the windows use them.
+    kiv::gdi_object<HBITMAP> picture;
+    kiv::gdi_object<HFONT> font;
 };
 
 dlg_main& get_main_frame();

@@ -6,7 +6,10 @@
 #include "app/text_ids.h"
 #include "app/texts.h"
 #include "resources/resource_ids.h"
+#include "ui/display_scale.h"
+#include "ui/mirroring.h"
 #include "winsys/common_controls.h"
+#include "winsys/gdi_object.h"
 #include "winsys/language.h"
 
 namespace {
@@ -34,6 +37,50 @@ std::wstring listed_name(int index) {
     return name;
 }
 
+// The flags at `dpi`, in the list order; `images` gets each one's index.
+HIMAGELIST make_flags(int dpi, std::vector<int>& images) {
+    flag_sizes const size = flag_sizes_for_dpi(dpi);
+    HIMAGELIST list = kiv::image_list_create(size.list_image.width, size.list_image.height, ILC_COLOR24, 8, 1);
+    HMODULE const module = kiv::resource_module();
+    images.clear();
+    for (listed_language const& language : listed_languages) {
+        // The icon resource's image of this size, or the one nearest to it.
+        HICON icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(language.flag), IMAGE_ICON,
+                                                   size.flag.width, size.flag.height, LR_DEFAULTCOLOR));
+        images.push_back(list && icon ? kiv::image_list_replace_icon(list, -1, icon) : -1);
+        if (icon) DestroyIcon(icon);
+    }
+    return list;
+}
+
+// A copy of `list` with every image turned left for right: a mirrored list
+// turns it again as it draws it, so that the flags show as they are.
+HIMAGELIST turned_flags(HIMAGELIST list, int dpi, std::vector<int>& images) {
+    window_size const size = flag_sizes_for_dpi(dpi).list_image;
+    HIMAGELIST turned = kiv::image_list_create(size.width, size.height, ILC_COLOR24, 8, 1);
+    if (!turned) return nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC upright_dc = CreateCompatibleDC(screen);
+    HDC turned_dc = CreateCompatibleDC(screen);
+    kiv::gdi_object<HBITMAP> upright(CreateCompatibleBitmap(screen, size.width, size.height));
+    HGDIOBJ const old_upright = SelectObject(upright_dc, upright.get());
+    for (int& image : images) {
+        if (image < 0) continue;
+        kiv::gdi_object<HBITMAP> bitmap(CreateCompatibleBitmap(screen, size.width, size.height));
+        HGDIOBJ const old = SelectObject(turned_dc, bitmap.get());
+        kiv::image_list_draw(list, image, upright_dc, 0, 0, ILD_NORMAL);
+        StretchBlt(turned_dc, size.width - 1, 0, -size.width, size.height, upright_dc, 0, 0, size.width, size.height,
+                   SRCCOPY);
+        SelectObject(turned_dc, old);
+        image = kiv::image_list_add(turned, bitmap.get(), nullptr);
+    }
+    SelectObject(upright_dc, old_upright);
+    DeleteDC(turned_dc);
+    DeleteDC(upright_dc);
+    ReleaseDC(nullptr, screen);
+    return turned;
+}
+
 }  // namespace
 
 dlg_start& get_start_page() {
@@ -45,19 +92,36 @@ void dlg_start::on_init() {
     fill_language_list();
 }
 
+void dlg_start::refresh_flags() {
+    bool const mirrored = has_mirrored_layout(handle());
+    // The image list outlives the page's windows: made again only for
+    // another scale or direction.
+    if (flags && flags_dpi == dpi() && flags_mirrored == mirrored) return;
+    HIMAGELIST made = make_flags(dpi(), flag_images);
+    if (made && mirrored) {
+        HIMAGELIST upright = made;
+        made = turned_flags(upright, dpi(), flag_images);
+        kiv::image_list_destroy(upright);
+    }
+    HIMAGELIST const old = flags;
+    flags = made;
+    flags_dpi = dpi();
+    flags_mirrored = mirrored;
+    if (handle()) {
+        SendMessageW(item(IDC_LANGUAGE_LIST), CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(flags));
+        InvalidateRect(item(IDC_LANGUAGE_LIST), nullptr, TRUE);
+    }
+    kiv::image_list_destroy(old);
+}
+
+bool dlg_start::on_dpi_changed(int, RECT const*) {
+    refresh_flags();
+    return true;
+}
+
 void dlg_start::fill_language_list() {
     HWND const list = item(IDC_LANGUAGE_LIST);
-    HMODULE const module = kiv::resource_module();
-    // The image list outlives the page's windows: the flags are added once.
-    if (!flags) {
-        flags = kiv::image_list_create(18, 12, ILC_COLOR24, 8, 1);
-        for (listed_language const& language : listed_languages) {
-            HICON icon = static_cast<HICON>(
-                LoadImageW(module, MAKEINTRESOURCEW(language.flag), IMAGE_ICON, 16, 12, LR_DEFAULTCOLOR));
-            flag_images.push_back(flags && icon ? kiv::image_list_replace_icon(flags, -1, icon) : -1);
-            if (icon) DestroyIcon(icon);
-        }
-    }
+    refresh_flags();
     int const current = kiv::language_state().language_index;
     LRESULT selected = -1;
     int inserted = 0;
@@ -82,6 +146,8 @@ void dlg_start::fill_language_list() {
 }
 
 void dlg_start::update_texts() {
+    // A language change may have turned the page's direction.
+    refresh_flags();
     std::wstring const& product = product_full_name();
     set_item_text(IDC_LANGUAGE_LABEL, load_text(text_select_language));
     set_item_text(IDC_COPYRIGHT, format_text(load_text(text_copyright), product));

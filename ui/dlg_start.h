@@ -15,12 +15,18 @@ public:
     void on_init() override;
     void on_size(int cx, int cy) override;
     bool on_command(int id, int code) override;
+    bool on_dpi_changed(int new_dpi, RECT const* suggested) override;
 
 private:
     void fill_language_list();
+    // The flags made again when the page's scale or direction changed.
+    void refresh_flags();
 
-    // The flags of the language list; made once, kept for the process.
+    // The flags of the language list, for the page's scale and direction;
+    // kept for the process, made again only when those change.
     HIMAGELIST flags = nullptr;
+    int flags_dpi = 0;
+    bool flags_mirrored = false;
     // The image of each listed language in `flags`.
     std::vector<int> flag_images;
 };

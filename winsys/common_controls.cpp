@@ -38,4 +38,19 @@ int image_list_replace_icon(HIMAGELIST list, int index, HICON icon) {
     return entry ? entry(list, index, icon) : -1;
 }
 
+int image_list_add(HIMAGELIST list, HBITMAP image, HBITMAP mask) {
+    static auto* const entry = common_controls_entry<decltype(::ImageList_Add)>("ImageList_Add");
+    return entry ? entry(list, image, mask) : -1;
+}
+
+BOOL image_list_draw(HIMAGELIST list, int index, HDC target, int x, int y, UINT style) {
+    static auto* const entry = common_controls_entry<decltype(::ImageList_Draw)>("ImageList_Draw");
+    return entry ? entry(list, index, target, x, y, style) : FALSE;
+}
+
+void image_list_destroy(HIMAGELIST list) {
+    static auto* const entry = common_controls_entry<decltype(::ImageList_Destroy)>("ImageList_Destroy");
+    if (entry && list) entry(list);
+}
+
 }  // namespace kiv

@@ -20,5 +20,11 @@ BOOL init_common_controls(INITCOMMONCONTROLSEX const& controls);
 HIMAGELIST image_list_create(int width, int height, UINT flags, int initial, int grow);
 // As ImageList_ReplaceIcon; -1 when the library or the entry is missing.
 int image_list_replace_icon(HIMAGELIST list, int index, HICON icon);
+// As ImageList_Add; -1 when the library or the entry is missing.
+int image_list_add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
+// As ImageList_Draw; FALSE when the library or the entry is missing.
+BOOL image_list_draw(HIMAGELIST list, int index, HDC target, int x, int y, UINT style);
+// As ImageList_Destroy.
+void image_list_destroy(HIMAGELIST list);
 
 }  // namespace kiv

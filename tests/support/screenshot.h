@@ -3,6 +3,7 @@
 #pragma once
 
 #include "support/test_paths.h"
+#include "winsys/dpi.h"
 
 #include <windows.h>
 
@@ -100,6 +101,11 @@ inline std::wstring screenshot_folder() {
 // What the screen shows of `window` (frame included), saved as
 // screenshots/<name>.png. The window must be visible and uncovered.
 inline bool save_screenshot(HWND window, std::wstring const& name) {
+    // Read in the screen's own pixels, whatever the scale.
+    struct per_monitor_aware {
+        void* earlier = kiv::make_thread_per_monitor_aware();
+        ~per_monitor_aware() { kiv::restore_thread_dpi_awareness(earlier); }
+    } const aware;
     RECT r{};
     if (!GetWindowRect(window, &r)) return false;
     int const width = r.right - r.left, height = r.bottom - r.top;

@@ -1,6 +1,7 @@
 // The flag icons of the language list and the picture of the frame in
-// LumenixSetup.exe: each flag loads at the list's sizes, is opaque (the
-// list's image list has no mask) and is the flag of its language.
+// LumenixSetup.exe: each flag loads at the list's sizes at every display
+// scale, is opaque (the list's image list has no mask) and is the flag of
+// its language.
 #include "resources/resource_ids.h"
 #include "support/setup_module.h"
 
@@ -123,8 +124,12 @@ std::set<std::pair<int, int>> group_sizes(int id) {
 
 }  // namespace
 
-TEST(flag_icons, each_flag_holds_a_16_by_12_and_an_18_by_12_image) {
-    std::set<std::pair<int, int>> const expected{{16, 12}, {18, 12}};
+// The sizes the start page asks for: the flag and the list's image at 100,
+// 125, 150 and 200 percent.
+std::vector<std::pair<int, int>> const list_sizes = {{16, 12}, {18, 12}, {20, 15}, {24, 18}, {32, 24}};
+
+TEST(flag_icons, each_flag_holds_an_image_for_each_display_scale) {
+    std::set<std::pair<int, int>> const expected(list_sizes.begin(), list_sizes.end());
     for (auto const& flag : flags)
         EXPECT_EQ(group_sizes(flag.id), expected) << flag.name;
 }
@@ -133,15 +138,15 @@ TEST(flag_icons, every_flag_loads_opaque_at_the_sizes_of_the_language_list) {
     std::set<std::vector<std::uint32_t>> distinct;
     for (auto const& flag : flags) {
         SCOPED_TRACE(flag.name);
-        for (int width : {16, 18}) {
+        for (auto const [width, height] : list_sizes) {
             icon_holder icon{static_cast<HICON>(LoadImageW(setup_module(), MAKEINTRESOURCEW(flag.id), IMAGE_ICON,
-                                                           width, 12, LR_DEFAULTCOLOR))};
+                                                           width, height, LR_DEFAULTCOLOR))};
             ASSERT_TRUE(icon.handle) << width;
             int w = 0, h = 0;
             auto pixels = icon_pixels(icon.handle, w, h);
             EXPECT_EQ(w, width);
-            EXPECT_EQ(h, 12);
-            ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width) * 12);
+            EXPECT_EQ(h, height);
+            ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width) * height);
             for (auto pixel : pixels)
                 ASSERT_EQ(pixel >> 24, 0xFFu) << "a transparent pixel at width " << width;
             if (width == 16)
@@ -151,18 +156,29 @@ TEST(flag_icons, every_flag_loads_opaque_at_the_sizes_of_the_language_list) {
     EXPECT_EQ(distinct.size(), flags.size()) << "two flags are the same picture";
 }
 
-TEST(flag_icons, each_icon_shows_the_flag_of_its_language) {
+TEST(flag_icons, each_icon_shows_the_flag_of_its_language_at_every_scale) {
     for (auto const& flag : flags) {
-        icon_holder icon{static_cast<HICON>(
-            LoadImageW(setup_module(), MAKEINTRESOURCEW(flag.id), IMAGE_ICON, 16, 12, LR_DEFAULTCOLOR))};
-        ASSERT_TRUE(icon.handle) << flag.name;
-        int w = 0, h = 0;
-        auto pixels = icon_pixels(icon.handle, w, h);
-        ASSERT_EQ(pixels.size(), 16u * 12u) << flag.name;
-        for (auto const& p : flag.probes) {
-            std::uint32_t pixel = pixels[p.y * 16 + p.x];
-            auto found = classify(pixel >> 16 & 0xFF, pixel >> 8 & 0xFF, pixel & 0xFF);
-            EXPECT_EQ(found, p.expected) << flag.name << " at " << p.x << "," << p.y << ": " << std::hex << pixel;
+        // The probes are given at 16 x 12; at a larger size, the same spot.
+        for (auto const [width, height] : {std::pair{16, 12}, std::pair{20, 15}, std::pair{24, 18}, std::pair{32, 24}}) {
+            icon_holder icon{static_cast<HICON>(LoadImageW(setup_module(), MAKEINTRESOURCEW(flag.id), IMAGE_ICON,
+                                                           width, height, LR_DEFAULTCOLOR))};
+            ASSERT_TRUE(icon.handle) << flag.name;
+            int w = 0, h = 0;
+            auto pixels = icon_pixels(icon.handle, w, h);
+            ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width) * height) << flag.name;
+            for (auto const& p : flag.probes) {
+                // The pixels that cover the probe's pixel of 16 x 12: one of
+                // them has its colour (thin stripes snap to whole pixels).
+                bool seen = false;
+                std::uint32_t last = 0;
+                for (int y = p.y * height / 12; y < ((p.y + 1) * height + 11) / 12; ++y)
+                    for (int x = p.x * width / 16; x < ((p.x + 1) * width + 15) / 16; ++x) {
+                        last = pixels[static_cast<std::size_t>(y) * width + x];
+                        seen = seen || classify(last >> 16 & 0xFF, last >> 8 & 0xFF, last & 0xFF) == p.expected;
+                    }
+                EXPECT_TRUE(seen) << flag.name << " " << width << "x" << height << " at " << p.x << "," << p.y << ": "
+                                  << std::hex << last;
+            }
         }
     }
 }

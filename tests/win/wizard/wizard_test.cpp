@@ -13,6 +13,7 @@
 #include "support/test_paths.h"
 #include "text/version_info.h"
 #include "ui/error_text.h"
+#include "winsys/dpi.h"
 #include "winsys/named_objects.h"
 #include "winsys/product_path.h"
 #include "ui/wizard_rules.h"
@@ -34,6 +35,42 @@ std::wstring text(unsigned id, int language) { return load_text(id, language, se
 std::wstring long_title(int language) { return text(text_installer, language) + L" \u2013 " + product_full_name(); }
 
 std::wstring program_files() { return known_folder(FOLDERID_ProgramFiles, false); }
+
+bool mirrored(HWND window) { return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0; }
+
+// A display scale for the user, which Wine takes for every program started
+// afterwards; the earlier scale back at the end.
+class display_scale_setting {
+public:
+    explicit display_scale_setting(DWORD dpi) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, key, value, REG_DWORD, &dpi, sizeof dpi);
+    }
+    ~display_scale_setting() { RegDeleteKeyValueW(HKEY_CURRENT_USER, key, value); }
+    display_scale_setting(display_scale_setting const&) = delete;
+    display_scale_setting& operator=(display_scale_setting const&) = delete;
+
+private:
+    static constexpr wchar_t const* key = L"Control Panel\\Desktop";
+    static constexpr wchar_t const* value = L"LogPixels";
+};
+
+// Screenshots of the start, options and install pages (the advanced
+// installation's way) under screenshots/<prefix>_..., back on the start page
+// at the end.
+void screenshots_of_the_pages(setup_wizard& wizard, std::wstring const& prefix) {
+    ASSERT_EQ(wizard.page_shown(), IDD_START);
+    EXPECT_TRUE(wizard.screenshot(prefix + L"_1_start"));
+    wizard.click(IDOK);
+    wizard.click_page_button(IDC_ADVANCED);
+    wizard.click(IDOK);
+    ASSERT_EQ(wizard.page_shown(), IDD_OPTIONS);
+    EXPECT_TRUE(wizard.screenshot(prefix + L"_3_options"));
+    wizard.click(IDOK);
+    ASSERT_EQ(wizard.page_shown(), IDD_INSTALL);
+    EXPECT_TRUE(wizard.screenshot(prefix + L"_4_install"));
+    for (int back = 0; back < 3; ++back) wizard.click(IDC_BACK);
+    EXPECT_EQ(wizard.page_shown(), IDD_START);
+}
 
 // The texts of the frame and of the start page in `language` for a first
 // installation.
@@ -188,18 +225,45 @@ TEST(wizard, languages_chosen_on_the_start_page) {
     wizard.choose_language_at(arabic_entry);
     EXPECT_TRUE(setup_wizard::wait_until([&] { return wizard.frame_text(0) == long_title(arabic); }));
     expect_start_page_in(wizard, arabic);
-    EXPECT_TRUE(wizard.screenshot(L"ar_1_start"));
+    EXPECT_TRUE(mirrored(wizard.frame())) << "Arabic reads from the right";
+    EXPECT_TRUE(mirrored(wizard.page()));
+    PostMessageW(wizard.frame(), WM_SYSCOMMAND, IDM_ABOUT, 0);
+    HWND about = wizard.wait_for_owned_dialog();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(mirrored(about));
+    EXPECT_TRUE(wizard.screenshot(L"ar_about", about));
+    wizard.answer(about, IDOK);
+    screenshots_of_the_pages(wizard, L"ar");
+    wizard.click(IDOK);
     wizard.click(IDOK);
     wizard.click(IDOK);
     ASSERT_EQ(wizard.page_shown(), IDD_INSTALL);
     EXPECT_EQ(wizard.page_text(IDC_STATUS), format_text(text(text_click_install, arabic), text(text_install, arabic)));
-    EXPECT_TRUE(wizard.screenshot(L"ar_4_install"));
 
     wizard.click_then_look(IDCANCEL);
     box = wizard.wait_for_message_box();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(control_text(GetDlgItem(box, 0xFFFF)), text(text_confirm_exit, arabic));
+    EXPECT_TRUE(wizard.screenshot(L"ar_exit_question", box));
     wizard.answer(box, IDYES);
+    EXPECT_EQ(wizard.wait_for_exit(), 0);
+}
+
+// At a display scale of 150 percent the wizard is drawn for it, in English
+// and, mirrored, in Arabic.
+TEST(wizard, pages_at_150_percent_in_english_and_arabic) {
+    display_scale_setting const at_150_percent(144);
+    setup_wizard wizard(L"lumenix_150_percent");
+    ASSERT_TRUE(wizard.started());
+    EXPECT_EQ(kiv::window_dpi(wizard.frame()), 144u);
+    EXPECT_FALSE(mirrored(wizard.frame()));
+    screenshots_of_the_pages(wizard, L"en_144");
+    wizard.choose_language_at(arabic_entry);
+    EXPECT_TRUE(setup_wizard::wait_until([&] { return wizard.frame_text(0) == long_title(arabic); }));
+    EXPECT_TRUE(mirrored(wizard.frame()));
+    screenshots_of_the_pages(wizard, L"ar_144");
+    wizard.click_then_look(IDCANCEL);
+    if (HWND question = wizard.wait_for_message_box()) wizard.answer(question, IDYES);
     EXPECT_EQ(wizard.wait_for_exit(), 0);
 }
 
