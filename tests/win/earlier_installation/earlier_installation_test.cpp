@@ -190,14 +190,25 @@ TEST(earlier_installation, earlier_log_search_order) {
         EXPECT_EQ(find_earlier_log(registered), from_key + L"\\Uninstall.ulog");
         remove_file(from_key + L"\\Uninstall.ulog");
 
-        // A reinstallation takes the folders from the log next to the program.
+        // The log next to the running program (a downloads folder, which
+        // anyone may have written) gives no folders and no records, only the
+        // shortcut choice.
         ASSERT_TRUE(CopyFileW(fixture_path(L"version_with_application_id.exe").c_str(),
                               registered.c_str(), FALSE));
         install_session session;
         examine_installed_product(session, registered);
         EXPECT_EQ(session.installed_state, same_installed);
-        EXPECT_EQ(session.install_folder, folder.path());
-        EXPECT_EQ(session.shortcut_folder, folder.path());
+        EXPECT_TRUE(session.install_folder.empty());
+        EXPECT_TRUE(session.shortcut_folder.empty());
+        EXPECT_FALSE(session.desktop_shortcut) << "the log made no desktop shortcut";
+        EXPECT_TRUE(session.uninstall_log.install_folder().empty());
+        // A reinstallation takes the folders from the log next to the
+        // registered program.
+        remove_file(next_to_program);
+        install_session again;
+        examine_installed_product(again, registered);
+        EXPECT_EQ(again.install_folder, folder.path());
+        EXPECT_EQ(again.shortcut_folder, folder.path());
     }
 }
 
