@@ -15,6 +15,7 @@
 #include "install/uninstall_entry.h"
 #include "records/backup.h"
 #include "records/log_format.h"
+#include "ui/error_text.h"
 #include "winsys/product_path.h"
 
 #include <windows.h>
@@ -35,13 +36,18 @@ memory_istream open_installation_payload() {
 
 std::wstring result_line(bool ok) { return load_text(ok ? text_log_ok : text_log_failed) + line_end; }
 
-// Undoes the run. A record that cannot be undone (a folder someone else put
-// a file into) stops the rollback; its records stay in the log for a later
-// run, and the failure already shown on the page stands.
-void roll_back(install_session& session) {
-    try {
-        session.uninstall_log.rollback();
-    } catch (std::exception const&) {
+// Undoes the run. What cannot be undone (a folder someone else put a file
+// into, a file in use) is listed on the page with the place where its
+// original is kept; the failure already shown on the status line stands.
+void roll_back(installation_page& page, install_session& session) {
+    for (auto const& failure : session.uninstall_log.rollback()) {
+        std::wstring const reason = error_text(static_cast<std::uint32_t>(
+            failure.error.category() == std::system_category()
+                ? failure.error.value()
+                : windows_error_from_generic(failure.error.value()).value_or(E_FAIL)));
+        page.append_log(format_text(load_text(text_not_undone), failure.name, reason) + line_end);
+        if (!failure.backup.empty())
+            page.append_log(format_text(load_text(text_original_kept), failure.name, failure.backup) + line_end);
     }
 }
 
@@ -94,8 +100,8 @@ void create_shortcuts(installation_page& page, install_session& session, std::ws
 }
 
 // A failed run leaves nothing of itself: its changes and its temporary files.
-void undo_run(install_session& session, std::vector<std::wstring> const& temporary_files) {
-    roll_back(session);
+void undo_run(installation_page& page, install_session& session, std::vector<std::wstring> const& temporary_files) {
+    roll_back(page, session);
     delete_temporary_files(temporary_files);
 }
 
@@ -123,7 +129,7 @@ bool run_installation(installation_page& page) {
     std::wstring const sample_folder = format_text(load_text(text_examples), product_name);
     if (!extract_payload(payload, session.install_folder, sample_folder, session.work_folder,
                          [&run](notification event) { return handle_notification(run, event); })) {
-        undo_run(session, run.temporary_files);  // the callback has shown the failure
+        undo_run(page, session, run.temporary_files);  // the callback has shown the failure
         return false;
     }
 
@@ -142,7 +148,7 @@ bool run_installation(installation_page& page) {
         // run's own, made read-only above.
         set_read_only(run.main_program_path, false);
         set_read_only(run.uninstaller_path, false);
-        undo_run(session, run.temporary_files);
+        undo_run(page, session, run.temporary_files);
         page.append_log(result_line(false));
         page.set_status(format_text(load_text(text_installation_failed), std::wstring(L"-1")));
         return false;

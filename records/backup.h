@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace kiv {
 
@@ -23,6 +24,12 @@ std::wstring make_temp_path(std::wstring_view pattern);
 // or the move failed. With an empty `source` it only names a backup for the
 // caller to fill.
 std::wstring make_backup(std::wstring const& source, bool copy);
+// The same; when the copy or the move failed, `error` says why.
+std::wstring make_backup(std::wstring const& source, bool copy, std::error_code& error);
+
+// A fresh name beside `path` ("<path>.%%%%%.new"), drawn again while
+// something of that name exists.
+std::wstring make_name_beside(std::wstring const& path);
 
 // Names the working folder of an installation run, "veltrand_{<uuid>}" in the
 // temporary folder, into `work_folder`. Without a temporary folder the result

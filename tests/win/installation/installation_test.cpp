@@ -343,10 +343,7 @@ protected:
         make_writable(log_path());
         DeleteFileW(log_path().c_str());
         for (auto const& r : session.uninstall_log.new_records()) make_writable(r.payload);
-        try {
-            session.uninstall_log.rollback();
-        } catch (std::exception const&) {
-        }
+        session.uninstall_log.rollback();
         ASSERT_TRUE(session.uninstall_log.new_records().empty());
         session.uninstall_log.read(L"");
         for (auto const& root : {program_files_root(), common_root(), user_root(), samples_folder()}) remove_tree(root);
@@ -715,7 +712,7 @@ TEST_F(installation, a_rollback_puts_the_kept_uninstall_key_back_exactly) {
     std::wstring const backup = log.new_records().back().backup;
     ASSERT_FALSE(backup.empty());
     EXPECT_FALSE(read_key_backup(backup) == uninstall_key_content());
-    log.rollback();
+    EXPECT_TRUE(log.rollback().empty());
     EXPECT_EQ(tree_text(by_name(uninstall_key_content())), tree_text(by_name(earlier_uninstall_key())));
     EXPECT_EQ(temp_names(temp.path()), std::vector<std::string>{});  // the backup was put back
 }
