@@ -47,7 +47,8 @@ std::optional<uninstall_log::undo_failure> undo(log_record const& record) {
         // A shortcut whose path was never learnt cannot take its old file back.
         if (record.payload.empty()) ec = std::make_error_code(std::errc::invalid_argument);
         else move_file(record.backup, record.payload, ec);
-        if (ec) return uninstall_log::undo_failure{record.payload, ec, record.backup};
+        if (ec) return uninstall_log::undo_failure{record.payload.empty() ? record.backup : record.payload, ec,
+                                                   record.backup};
         return std::nullopt;
     }
 }
