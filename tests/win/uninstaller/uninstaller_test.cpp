@@ -318,6 +318,11 @@ TEST_F(installed_product, an_entry_that_names_another_uninstaller_stays) {
 TEST_F(installed_product, removes_the_installation_in_its_language_and_keeps_what_the_user_changed) {
     set_language(2);  // German
     change_later(user_settings);
+    // Earlier tests' copies wait for the restart too.
+    auto const pending_before = removals_at_restart();
+    auto const copies_before = std::count_if(pending_before.begin(), pending_before.end(), [](std::wstring const& name) {
+        return name.find(L"\\veltrand_uninstall_") != std::wstring::npos;
+    });
     run_result const run = run_answering(uninstaller, yes_then_ok);
     ASSERT_EQ(run.boxes.size(), 2u);
     std::wstring const title = text_in(text_uninstaller, 2) + L" \u2013 " + product_full_name();
@@ -337,11 +342,13 @@ TEST_F(installed_product, removes_the_installation_in_its_language_and_keeps_wha
     EXPECT_TRUE(wait_for_no_product_process());
     // The copy, a running program in its turn, goes at the next restart with
     // its folder.
-    auto const pending = removals_at_restart();
-    auto const copies = std::count_if(pending.begin(), pending.end(), [](std::wstring const& name) {
-        return name.find(L"\\veltrand_uninstall_") != std::wstring::npos;
-    });
-    EXPECT_EQ(copies, 2) << "the copy and its folder";
+    auto const copies = [] {
+        auto const pending = removals_at_restart();
+        return std::count_if(pending.begin(), pending.end(), [](std::wstring const& name) {
+            return name.find(L"\\veltrand_uninstall_") != std::wstring::npos;
+        });
+    };
+    EXPECT_EQ(copies() - copies_before, 2) << "the copy and its folder";
     for (auto const& path : {main_program, language_module, settings, menu_link, menu, root / L"Menu", desktop_link})
         EXPECT_FALSE(exists(path)) << kiv::native_path(path);
     EXPECT_TRUE(exists(root / L"Desktop")) << "it was there before";
