@@ -55,6 +55,10 @@ class install_session;
 // The product's key under the machine's Uninstall key.
 std::wstring product_uninstall_key_path();
 
+// The "UninstallString" of the product's Uninstall key; none when the key
+// or the value is missing or cannot be read.
+std::optional<std::wstring> recorded_uninstall_command();
+
 // Applies the earlier installation's language, or English where the
 // current one is untranslated.
 void take_earlier_language();

@@ -38,12 +38,21 @@ std::optional<std::int32_t> recorded_language() {
     return std::nullopt;
 }
 
+}  // namespace
+
 std::optional<std::wstring> recorded_uninstall_command() {
     kiv::registry_key const key = open_uninstall_key();
     std::wstring command;
-    if (key && kiv::read_string(key, L"UninstallString", command)) return command;
+    try {
+        if (key && kiv::read_string(key, L"UninstallString", command)) return command;
+    } catch (std::system_error const&) {
+        // A value that cannot be read (denied, or changing while it is read)
+        // counts as none, as an unreadable key does.
+    }
     return std::nullopt;
 }
+
+namespace {
 
 bool file_exists(std::wstring const& path) {
     DWORD const attributes = GetFileAttributesW(path.c_str());

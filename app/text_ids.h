@@ -49,7 +49,9 @@ enum text_id : unsigned {
     text_close_product = 1127,
     text_untranslated_language = 1129,
     text_updating_directx = 1131,
-    text_opening_to_users = 1132,
+    text_not_undone = 1132,
+    text_original_kept = 1133,
+    text_opening_to_users = 1134,
     // The uninstaller's own texts.
     text_uninstaller = 1200,
     text_confirm_uninstall = 1201,
@@ -59,4 +61,5 @@ enum text_id : unsigned {
     text_more_items = 1205,
     text_unreadable_log_line = 1206,
     text_log_unreadable = 1207,
+    text_removed_at_restart = 1208,
 };

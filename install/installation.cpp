@@ -16,6 +16,7 @@
 #include "records/backup.h"
 #include "records/log_format.h"
 #include "winsys/link_guard.h"
+#include "ui/error_text.h"
 #include "winsys/product_path.h"
 #include "winsys/protected_folder.h"
 
@@ -39,17 +40,24 @@ memory_istream open_installation_payload() {
 
 std::wstring result_line(bool ok) { return load_text(ok ? text_log_ok : text_log_failed) + line_end; }
 
-// Undoes the run. A record that cannot be undone (a folder someone else put
-// a file into) stops the rollback; its records stay in the log for a later
-// run, and the failure already shown on the page stands. False when the
-// rollback stopped: backups may still wait in the working folder.
-bool roll_back(install_session& session) {
-    try {
-        session.uninstall_log.rollback();
-        return true;
-    } catch (std::exception const&) {
-        return false;
+// Undoes the run. What cannot be undone (a folder someone else put a file
+// into, a file in use) is listed on the page with the place where its
+// original is kept; the failure already shown on the status line stands.
+// False when an original still waits in the working folder.
+bool roll_back(installation_page& page, install_session& session) {
+    bool originals_back = true;
+    for (auto const& failure : session.uninstall_log.rollback()) {
+        std::wstring const reason = error_text(static_cast<std::uint32_t>(
+            failure.error.category() == std::system_category()
+                ? failure.error.value()
+                : windows_error_from_generic(failure.error.value()).value_or(E_FAIL)));
+        page.append_log(format_text(load_text(text_not_undone), failure.name, reason) + line_end);
+        if (!failure.backup.empty()) {
+            page.append_log(format_text(load_text(text_original_kept), failure.name, failure.backup) + line_end);
+            originals_back = false;
+        }
     }
+    return originals_back;
 }
 
 // The working folder goes with whatever is in it (the DirectX engine may
@@ -100,9 +108,9 @@ void create_shortcuts(installation_page& page, install_session& session, std::ws
 
 // A failed run leaves nothing of itself: its changes and its temporary files,
 // unless originals that could not be put back still wait in the working
-// folder.
-void undo_run(install_session& session, kiv::held_protected_folder& work) {
-    if (roll_back(session)) delete_working_folder(work);
+// folder, where the page names them.
+void undo_run(installation_page& page, install_session& session, kiv::held_protected_folder& work) {
+    if (roll_back(page, session)) delete_working_folder(work);
 }
 
 // A folder made for the product gets the rights of Program Files
@@ -168,7 +176,7 @@ bool run_installation(installation_page& page) {
         ~backups_of_this_run() { log.keep_backups_in({}); }
     } const backups{session.uninstall_log};
     if (!create_installation_folder(page, session)) {
-        undo_run(session, *work);
+        undo_run(page, session, *work);
         return false;
     }
     page.show_progress();
@@ -178,7 +186,7 @@ bool run_installation(installation_page& page) {
     std::wstring const sample_folder = format_text(load_text(text_examples), product_name);
     if (!extract_payload(payload, session.install_folder, sample_folder, session.work_folder,
                          [&run](notification event) { return handle_notification(run, event); })) {
-        undo_run(session, *work);  // the callback has shown the failure
+        undo_run(page, session, *work);  // the callback has shown the failure
         return false;
     }
 
@@ -197,7 +205,7 @@ bool run_installation(installation_page& page) {
         // run's own, made read-only above.
         set_read_only(run.main_program_path, false);
         set_read_only(run.uninstaller_path, false);
-        undo_run(session, *work);
+        undo_run(page, session, *work);
         page.append_log(result_line(false));
         page.set_status(format_text(load_text(text_installation_failed), std::wstring(L"-1")));
         return false;

@@ -12,6 +12,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -74,8 +75,10 @@ result on_file_begin(installation_run& run, payload_entry const& entry) {
             open_to_users(run.page, destination);
             return result::skip;
         case shared_data_action::leave_and_record:
+            // Left as it is; a copy that cannot be made changes nothing.
             session.uninstall_log.add_file(destination, shared_data, true);
             session.uninstall_log.complete_last(true, L"");
+            session.uninstall_log.note_found(destination);
             open_to_users(run.page, destination);
             return result::skip;
         case shared_data_action::install: break;
@@ -87,16 +90,24 @@ result on_file_begin(installation_run& run, payload_entry const& entry) {
     default: break;
     }
     std::wstring const text = format_text(load_text(text_copying_file), destination);
-    if (entry.kind != runtime_setup)
-        session.uninstall_log.add_file(destination, static_cast<std::uint8_t>(entry.kind), copy_backup);
     run.page.set_status(text);
     run.page.append_log(text);
+    // A file that cannot be set aside is never written over: its original
+    // could not be put back. The run fails here, before a byte is written.
+    if (entry.kind != runtime_setup)
+        if (std::error_code const error =
+                session.uninstall_log.add_file(destination, static_cast<std::uint8_t>(entry.kind), copy_backup))
+            throw std::system_error(error, "backup");
     return result::proceed;
 }
 
 result on_file_end(installation_run& run, payload_entry const& entry) {
     if (entry.kind == shared_data) open_to_users(run.page, entry.destination);
-    if (entry.kind != runtime_setup) run.session.uninstall_log.complete_last(true, L"");
+    if (entry.kind != runtime_setup) {
+        run.session.uninstall_log.complete_last(true, L"");
+        // The extraction has checked the written file against this sum.
+        run.session.uninstall_log.note_written(entry.destination, entry.crc32);
+    }
     run.page.append_log(load_text(text_log_ok) + line_end);
     return result::proceed;
 }

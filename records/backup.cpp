@@ -47,10 +47,27 @@ std::wstring make_temp_path(std::wstring_view pattern, std::wstring const& in) {
 }
 
 std::wstring make_backup(std::wstring const& source, bool copy, std::wstring const& folder) {
+    std::error_code error;
+    return make_backup(source, copy, folder, error);
+}
+
+std::wstring make_backup(std::wstring const& source, bool copy, std::wstring const& folder, std::error_code& error) {
+    error.clear();
     std::wstring name = make_temp_path(L"kiv-%%%%%.tmp", folder);
     if (source.empty()) return name;
-    const bool made = copy ? copy_new_file(source, name) : move_file(source, name);
+    const bool made = copy ? copy_new_file(source, name, error) : move_file(source, name, error);
     return made ? name : std::wstring();
+}
+
+std::wstring make_name_beside(std::wstring const& path) {
+    for (;;) {
+        std::wstring name = path + L".";
+        for (int i = 0; i < 5; ++i) name += random_hex_digit();
+        name += L".new";
+        std::error_code ec;
+        auto status = fs::symlink_status(native_path(name), ec);
+        if (status.type() == fs::file_type::not_found || ec) return name;
+    }
 }
 
 bool make_working_folder_name(std::wstring& work_folder, std::wstring& error_text) {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace kiv {
 
@@ -20,9 +21,14 @@ std::wstring make_temp_path(std::wstring_view pattern, std::wstring const& folde
 
 // Sets `source` aside under a fresh name "kiv-%%%%%.tmp" of `folder` (the
 // temporary folder when empty), by a copy or by a move, and returns that
-// name; empty when the copy or the move failed. With an empty `source` it
-// only names a backup for the caller to fill.
+// name; empty when the copy or the move failed, and then `error` says why.
+// With an empty `source` it only names a backup for the caller to fill.
 std::wstring make_backup(std::wstring const& source, bool copy, std::wstring const& folder = {});
+std::wstring make_backup(std::wstring const& source, bool copy, std::wstring const& folder, std::error_code& error);
+
+// A fresh name beside `path` ("<path>.%%%%%.new"), drawn again while
+// something of that name exists.
+std::wstring make_name_beside(std::wstring const& path);
 
 // Names the working folder of an installation run, "veltrand_{<uuid>}" in the
 // temporary folder, into `work_folder`. Without a temporary folder the result

@@ -5,6 +5,7 @@
 #include "app/product.h"
 #include "records/log_format.h"
 #include "records/log_reader.h"
+#include "records/replaced_file.h"
 #include "records/same_path.h"
 #include "text/txtf_stream.h"
 #include "winsys/file_system.h"
@@ -71,24 +72,30 @@ bool uninstall_log::write(std::wstring const& path, std::wstring const& install_
         delete_backups();
         return false;
     }
-    set_file_attributes(path, attribute_normal);  // an earlier log is read-only
-    bool written = false;
-    try {
-        txtf::wofstream out(native_path(path), txtf::utf16);
-        out.exceptions(std::ios_base::failbit | std::ios_base::badbit);
-        for (auto const& line : log_format::header_lines(product_full_name(), previous_identity_,
-                                                         install_folder, shortcut_folder))
-            out << line << L'\n';
-        for (std::size_t i = 0; i < new_records_.size(); ++i)
-            out << log_format::record_line(i, new_records_[i]) << L'\n';
-        out.close();
-        set_file_attributes(path, attribute_read_only | attribute_archive | attribute_not_content_indexed);
-        written = true;
-    } catch (std::exception const&) {
-        // What was written stays; the caller reports the failure.
-    }
+    if (earlier_sums_) sums_.merge_earlier(*earlier_sums_);
+    earlier_sums_.reset();
+    // The companion first: a log whose companion is missing keeps the data
+    // files, which is safe; the other way round would not be.
+    bool const sums_written = sums_.write(file_sums_path(path));
+    bool const written = write_log_file(path, product_full_name(), previous_identity_, install_folder,
+                                        shortcut_folder, new_records_);
     delete_backups();
-    return written;
+    return written && sums_written;
+}
+
+bool write_log_file(std::wstring const& path, std::wstring_view identity, std::wstring_view previous_identity,
+                    std::wstring const& install_folder, std::wstring const& shortcut_folder,
+                    std::vector<log_record> const& records) {
+    return replace_file_with(
+        path, attribute_read_only | attribute_archive | attribute_not_content_indexed, [&](std::wstring const& fresh) {
+            txtf::wofstream out(native_path(fresh), txtf::utf16);
+            out.exceptions(std::ios_base::failbit | std::ios_base::badbit);
+            for (auto const& line :
+                 log_format::header_lines(identity, previous_identity, install_folder, shortcut_folder))
+                out << line << L'\n';
+            for (std::size_t i = 0; i < records.size(); ++i) out << log_format::record_line(i, records[i]) << L'\n';
+            out.close();
+        });
 }
 
 void uninstall_log::read(std::wstring const& path) {
@@ -97,7 +104,10 @@ void uninstall_log::read(std::wstring const& path) {
     desktop_shortcut_chosen_ = true;
     old_records_.clear();
     previous_identity_.clear();
+    sums_.clear();
+    earlier_sums_.reset();
     if (path.empty()) return;
+    earlier_sums_ = file_sums::read(file_sums_path(path));
     log_reader reader(path, std::locale());
     // The first line that is not understood ends the reading: what was read
     // before it stays.

@@ -53,17 +53,18 @@ void uninstall_log::add(log_record record) {
     pending_ = true;
 }
 
-bool uninstall_log::add_file(std::wstring const& path, std::uint8_t kind, bool copy_backup) {
+std::error_code uninstall_log::add_file(std::wstring const& path, std::uint8_t kind, bool copy_backup) {
     create_folders(wide_path(native_path(path).parent_path()));
     log_record record{record_type::installed_file, path, {}, false, kind};
     reserve_record();
+    std::error_code error;
     if (exists(path)) {
-        record.backup = make_backup(path, copy_backup, backup_folder_);
+        record.backup = make_backup(path, copy_backup, backup_folder_, error);
         record.unsaved_original = record.backup.empty();
+        if (record.unsaved_original && !error) error = std::make_error_code(std::errc::io_error);
     }
-    const bool saved = !record.unsaved_original;
     add(std::move(record));
-    return saved;
+    return error;
 }
 
 void uninstall_log::add_shortcut(bool on_desktop, std::wstring const& folder) {

@@ -10,12 +10,16 @@
 // the file is written.
 #pragma once
 
+#include "records/file_sums.h"
 #include "records/log_record.h"
 #include "winsys/key_tree.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace kiv {
@@ -27,9 +31,10 @@ public:
     uninstall_log& operator=(uninstall_log const&) = delete;
 
     // Reads the log of a previous installation: its folders, whether it made
-    // a desktop shortcut, its records and its product identity. An empty path
-    // only resets these. Never fails: a fault in the file ends the reading,
-    // and what was read before it stays.
+    // a desktop shortcut, its records and its product identity, and the
+    // companion beside it (file_sums.h). An empty path only resets these.
+    // Never fails: a fault in the file ends the reading, and what was read
+    // before it stays.
     void read(std::wstring const& path);
 
     // Creates `path` and its missing parents, recording each folder actually
@@ -42,10 +47,16 @@ public:
 
     // Records a file about to be installed at `path` (`kind`: its payload
     // kind), after creating its folder. A file already there is set aside
-    // first: copied when `copy_backup`, else moved. False when such a file
-    // could not be set aside: the record then has no backup, and a rollback
-    // leaves that path alone.
-    bool add_file(std::wstring const& path, std::uint8_t kind, bool copy_backup);
+    // first: copied when `copy_backup`, else moved. The error of the copy or
+    // move when such a file could not be set aside: the record then has no
+    // backup, a rollback leaves that path alone, and the caller must not
+    // change the file.
+    std::error_code add_file(std::wstring const& path, std::uint8_t kind, bool copy_backup);
+
+    // Notes for the companion file a file this installation wrote, with the
+    // CRC-32 of its content, or one it found in place and left.
+    void note_written(std::wstring const& path, std::uint32_t crc) { sums_.add_written(path, crc); }
+    void note_found(std::wstring const& path) { sums_.add_found(path); }
 
     // Records a shortcut about to be created in `folder` (on the desktop or
     // in the Start menu), after creating the folder. The shortcut of the same
@@ -69,16 +80,25 @@ public:
     void complete_last(bool ok, std::wstring const& text);
 
     // Merges the previous installation's records into this one's and writes
-    // the file at `path`, read-only. The backups are deleted in any case.
-    // False when the file could not be written.
+    // the file at `path`, read-only, and the companion beside it, each in
+    // one step: a write that fails leaves the earlier file as it was. The
+    // backups are deleted in any case. False when either could not be written.
     bool write(std::wstring const& path, std::wstring const& install_folder,
                std::wstring const& shortcut_folder);
 
+    // A change that a rollback could not undo.
+    struct undo_failure {
+        std::wstring name;    // the path (or key) that could not be put back
+        std::error_code error;
+        // Where the original stays when it could not be put back; empty when
+        // there was none.
+        std::wstring backup;
+    };
     // Undoes this installation's changes, last first, putting backups back.
-    // Throws the std::filesystem::filesystem_error "remove" when something it
-    // created cannot be removed (a folder that someone else filled, a file in
-    // use): the records not yet undone stay, with their backups.
-    void rollback();
+    // A change that cannot be undone (a folder that someone else filled, a
+    // file in use) does not stop it: every one is returned, with the backup
+    // that keeps its original, which is then left where it is.
+    std::vector<undo_failure> rollback();
 
     // Deletes the backups of all records (errors ignored).
     void delete_backups();
@@ -95,6 +115,7 @@ public:
     std::vector<log_record> const& new_records() const { return new_records_; }
     bool pending() const { return pending_; }
     std::wstring const& previous_identity() const { return previous_identity_; }
+    file_sums const& sums() const { return sums_; }
 
 private:
     // A record that has a backup is appended only once the backup is made,
@@ -113,6 +134,15 @@ private:
     bool pending_ = false;
     std::wstring previous_identity_;
     std::wstring backup_folder_;
+    file_sums sums_;                          // this installation's
+    std::optional<file_sums> earlier_sums_;  // read beside the previous log
 };
+
+// Writes the log file at `path` in one step (replaced_file.h), read-only:
+// the header of the installation `identity` (an update of
+// `previous_identity` when that is not empty) and `records` in their order.
+bool write_log_file(std::wstring const& path, std::wstring_view identity, std::wstring_view previous_identity,
+                    std::wstring const& install_folder, std::wstring const& shortcut_folder,
+                    std::vector<log_record> const& records);
 
 }  // namespace kiv

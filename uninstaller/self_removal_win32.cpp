@@ -2,6 +2,7 @@
 
 #include "install/path_text.h"
 #include "records/backup.h"
+#include "records/file_sums.h"
 #include "records/log_format.h"
 #include "winsys/file_system.h"
 #include "winsys/kernel_handle.h"
@@ -22,6 +23,9 @@ constexpr int delete_attempts = 50;  // a tenth of a second apart
 std::wstring log_beside(std::wstring const& program) {
     return join_path(parent_of(program), kiv::log_format::file_name);
 }
+
+// The log's companion (records/file_sums.h) goes with it.
+std::wstring sums_beside(std::wstring const& program) { return kiv::file_sums_path(log_beside(program)); }
 
 bool schedule_for_restart(std::wstring const& path) {
     return MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
@@ -46,6 +50,8 @@ bool schedule_all(std::wstring const& program, std::size_t folder_levels) {
     bool scheduled = schedule_for_restart(program);
     SetFileAttributesW(log_beside(program).c_str(), FILE_ATTRIBUTE_NORMAL);
     scheduled = schedule_for_restart(log_beside(program)) && scheduled;
+    SetFileAttributesW(sums_beside(program).c_str(), FILE_ATTRIBUTE_NORMAL);
+    schedule_for_restart(sums_beside(program));  // an older installer's log has none
     for (std::wstring const& folder : cleanup_folders(program, folder_levels)) schedule_for_restart(folder);
     return scheduled;
 }
@@ -135,7 +141,8 @@ int run_cleanup(cleanup_order const& order) {
         // the next restart.
         schedule_all(order.program, order.folder_levels);
     } else {
-        bool const removed = delete_when_free(order.program) && delete_when_free(log_beside(order.program));
+        bool const removed = delete_when_free(order.program) && delete_when_free(log_beside(order.program)) &&
+                             delete_when_free(sums_beside(order.program));
         if (removed) {
             for (std::wstring const& folder : cleanup_folders(order.program, order.folder_levels))
                 if (!RemoveDirectoryW(folder.c_str())) break;

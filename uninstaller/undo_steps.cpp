@@ -2,7 +2,9 @@
 
 #include "app/earlier_installation.h"
 #include "app/product.h"
+#include "install/payload.h"
 #include "install/uninstall_entry_values.h"
+#include "records/same_path.h"
 #include "ui/error_text.h"
 #include "uninstaller/class_keys.h"
 #include "winsys/link_guard.h"
@@ -15,16 +17,6 @@
 #include <system_error>
 
 namespace {
-
-std::uint64_t time_value(FILETIME time) {
-    return std::uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime;
-}
-
-std::optional<WIN32_FILE_ATTRIBUTE_DATA> attribute_data(std::wstring const& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
-    return data;
-}
 
 bool is_missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
@@ -43,7 +35,14 @@ DWORD remove_guarded(std::wstring const& root, std::wstring const& path) {
     }
 }
 
+// A file that another program holds open, or a program that runs.
+bool is_in_use(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
 // Deletes a file, read-only or not; one that is gone already is no failure.
+// A file in use is left to Windows to delete at the next restart; it stays
+// in the log until it is gone.
 void remove_file(undo_step const& step, uninstall_outcome& outcome) {
     std::wstring const& path = step.path;
     DWORD error = remove_guarded(step.root, path);
@@ -58,20 +57,30 @@ void remove_file(undo_step const& step, uninstall_outcome& outcome) {
             SetFileAttributesW(path.c_str(), attributes);
         }
     }
-    if (!is_missing(error)) add_failure(outcome, path, error);
+    if (is_missing(error)) return;
+    outcome.left.push_back(path);
+    if (is_in_use(error) && MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+        outcome.scheduled.push_back(path);
+    else
+        add_failure(outcome, path, error);
 }
 
-void remove_data_file(undo_step const& step, std::optional<std::uint64_t> log_written,
+// A data file or a sample goes only when the companion of the log proves
+// that the product wrote it and nobody changed it since.
+void remove_data_file(undo_step const& step, std::optional<kiv::file_sums> const& sums,
                       uninstall_outcome& outcome) {
     std::wstring const& path = step.path;
-    auto const data = attribute_data(path);
-    if (!data) {
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
         if (!is_missing(GetLastError())) outcome.kept.push_back(path);
         return;
     }
-    std::optional<file_times> const times =
-        file_times{time_value(data->ftCreationTime), time_value(data->ftLastWriteTime)};
-    if (unchanged_since_installation(times, log_written)) remove_file(step, outcome);
+    std::optional<std::uint32_t> crc;
+    try {
+        crc = file_crc32(path);
+    } catch (std::exception const&) {
+        // Unreadable: nothing proves it unchanged.
+    }
+    if (kiv::may_remove_user_file(sums, path, crc)) remove_file(step, outcome);
     else outcome.kept.push_back(path);
 }
 
@@ -94,13 +103,6 @@ void change_registry(std::wstring const& name, uninstall_outcome& outcome, Chang
     }
 }
 
-void remove_uninstall_key(uninstall_outcome& outcome) {
-    change_registry(L"HKEY_LOCAL_MACHINE\\" + product_uninstall_key_path(), outcome, [] {
-        kiv::registry_key const uninstall =
-            kiv::open_key(kiv::registry_root::local_machine, std::wstring(uninstall_key_path));
-        if (uninstall) kiv::delete_tree(uninstall, uninstall_entry_key_name());
-    });
-}
 
 // The classes key merges the machine's classes and the user's: the keys go
 // from both.
@@ -116,15 +118,15 @@ void remove_class_keys(uninstall_outcome& outcome) {
 
 }  // namespace
 
-std::size_t carry_out(std::vector<undo_step> const& steps, std::optional<std::uint64_t> log_written,
+std::size_t carry_out(std::vector<undo_step> const& steps, std::optional<kiv::file_sums> const& sums,
                       uninstall_outcome& outcome) {
     std::size_t folders_after_exit = 0;
     for (undo_step const& step : steps) {
         switch (step.kind) {
         case undo_kind::remove_file: remove_file(step, outcome); break;
-        case undo_kind::remove_data_file: remove_data_file(step, log_written, outcome); break;
+        case undo_kind::remove_data_file: remove_data_file(step, sums, outcome); break;
         case undo_kind::remove_folder: remove_folder(step, outcome); break;
-        case undo_kind::remove_uninstall_key: remove_uninstall_key(outcome); break;
+        case undo_kind::remove_uninstall_key: break;  // last, once nothing else is left
         case undo_kind::remove_class_keys: remove_class_keys(outcome); break;
         case undo_kind::unknown_record:
         case undo_kind::outside_roots: add_failure(outcome, step.path, 0); break;
@@ -140,8 +142,23 @@ void forget_removed_product(uninstall_outcome& outcome) {
     change_registry(kiv::product_path_record_name(), outcome, [] { kiv::forget_product_path(); });
 }
 
-std::optional<std::uint64_t> last_write_time(std::wstring const& path) {
-    auto const data = attribute_data(path);
-    if (!data) return std::nullopt;
-    return time_value(data->ftLastWriteTime);
+void remove_own_uninstall_key(std::wstring const& own_program, uninstall_outcome& outcome) {
+    std::wstring const name = L"HKEY_LOCAL_MACHINE\\" + product_uninstall_key_path();
+    std::optional<std::wstring> const command = recorded_uninstall_command();
+    if (!command || !names_this_uninstaller(*command, own_program)) {
+        // Another installation's entry, or one whose uninstaller cannot be
+        // told: it stays.
+        bool exists = true;
+        try {
+            exists = static_cast<bool>(kiv::open_key(kiv::registry_root::local_machine, product_uninstall_key_path()));
+        } catch (std::system_error const&) {
+        }
+        if (exists) outcome.kept.push_back(name);
+        return;
+    }
+    change_registry(name, outcome, [] {
+        kiv::registry_key const uninstall =
+            kiv::open_key(kiv::registry_root::local_machine, std::wstring(uninstall_key_path));
+        if (uninstall) kiv::delete_tree(uninstall, uninstall_entry_key_name());
+    });
 }

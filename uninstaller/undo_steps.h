@@ -2,6 +2,7 @@
 // stops the rest: every failure is collected for the final message.
 #pragma once
 
+#include "records/file_sums.h"
 #include "uninstaller/uninstall_plan.h"
 
 #include <cstdint>
@@ -9,16 +10,20 @@
 #include <string>
 #include <vector>
 
-// Carries out `steps` (plan_uninstall). `log_written`: the last write time
-// of the uninstall log (for the shared data files). Returns how many of the
-// created folders above the running uninstaller wait for its end.
-std::size_t carry_out(std::vector<undo_step> const& steps, std::optional<std::uint64_t> log_written,
+// Carries out `steps` (plan_uninstall), all but the Uninstall key, which
+// goes last (remove_own_uninstall_key). `sums`: the companion of the log
+// (for the data files and samples). Returns how many of the created folders
+// above the running uninstaller wait for its end.
+std::size_t carry_out(std::vector<undo_step> const& steps, std::optional<kiv::file_sums> const& sums,
                       uninstall_outcome& outcome);
+
+// Deletes the product's Uninstall key when its "UninstallString" names
+// `own_program`; another installation's key, or one whose uninstaller
+// cannot be read, is kept.
+void remove_own_uninstall_key(std::wstring const& own_program, uninstall_outcome& outcome);
 
 // Deletes the registered path of the product's main program once the program
 // is gone (a program that could not be removed keeps its record, so that a
 // later installation still finds it).
 void forget_removed_product(uninstall_outcome& outcome);
 
-// The last write time of a file; none when it cannot be read.
-std::optional<std::uint64_t> last_write_time(std::wstring const& path);

@@ -30,7 +30,8 @@ std::optional<undo_step> step_for(log_record const& record, kiv::path_facts cons
         if (!record.done || record.payload.empty()) return std::nullopt;
         if (kiv::same_path(kiv::path_facts(record.payload), own_program))
             return undo_step{undo_kind::remove_after_exit, record.payload};
-        if (record.detail == shared_data) return undo_step{undo_kind::remove_data_file, record.payload};
+        if (record.detail == shared_data || record.detail == sample)
+            return undo_step{undo_kind::remove_data_file, record.payload};
         return undo_step{undo_kind::remove_file, record.payload};
     case record_type::program_link:
     case record_type::desktop_link:
@@ -76,9 +77,40 @@ std::vector<undo_step> plan_uninstall(std::span<log_record const> records, std::
     return steps;
 }
 
-bool unchanged_since_installation(std::optional<file_times> file, std::optional<std::uint64_t> log_written) {
-    if (!file || !log_written) return false;
-    return file->last_written <= *log_written + time_slack && file->last_written <= file->created + time_slack;
+bool names_this_uninstaller(std::wstring const& command, std::wstring const& own_program) {
+    std::wstring path = command;
+    if (path.starts_with(L'"')) {
+        std::size_t const end = path.find(L'"', 1);
+        if (end == std::wstring::npos) return false;
+        path = path.substr(1, end - 1);
+    }
+    return !path.empty() && kiv::same_path(kiv::path_facts(path), kiv::path_facts(own_program));
+}
+
+std::vector<log_record> remaining_records(std::span<log_record const> records, std::vector<std::wstring> const& left,
+                                          std::wstring const& own_program,
+                                          std::function<bool(std::wstring const&)> const& still_there) {
+    kiv::path_facts const own(own_program);
+    auto const is_left = [&left](std::wstring const& path) {
+        return std::any_of(left.begin(), left.end(), [&](std::wstring const& l) { return kiv::equal_as_paths(l, path); });
+    };
+    std::vector<log_record> kept;
+    for (log_record const& record : records) {
+        bool keep = false;
+        switch (record.type) {
+        case record_type::created_folder: keep = still_there(record.payload); break;
+        case record_type::installed_file:
+            keep = record.done && !record.payload.empty() &&
+                   (is_left(record.payload) || kiv::same_path(kiv::path_facts(record.payload), own));
+            break;
+        case record_type::program_link:
+        case record_type::desktop_link: keep = record.done && is_left(record.payload); break;
+        case record_type::uninstall_key: keep = true; break;
+        default: break;  // done for good, or never undone
+        }
+        if (keep) kept.push_back(record);
+    }
+    return kept;
 }
 
 namespace {
@@ -103,6 +135,8 @@ std::wstring report_text(uninstall_outcome const& outcome, report_texts const& t
             items.push_back(failure.reason.empty() ? failure.name : failure.name + L" (" + failure.reason + L")");
         append_list(text, texts.failed_heading, items, texts.more, list_limit);
     }
+    if (!outcome.scheduled.empty())
+        append_list(text, texts.scheduled_heading, outcome.scheduled, texts.more, list_limit);
     if (!outcome.kept.empty()) append_list(text, texts.kept_heading, outcome.kept, texts.more, list_limit);
     return text;
 }

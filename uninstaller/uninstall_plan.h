@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,7 +16,7 @@
 
 enum class undo_kind {
     remove_file,           // an installed file or a shortcut
-    remove_data_file,      // a shared data file: removed only when unchanged since the installation
+    remove_data_file,      // a shared data file or a sample: removed only when proven the product's, unchanged
     remove_folder,         // a created folder, when it is empty
     remove_uninstall_key,  // the product's entry in Windows' list of installed programs
     remove_class_keys,     // what the product's registration run wrote under the classes key
@@ -62,30 +63,27 @@ void confine_to_roots(std::vector<undo_step>& steps, std::span<uninstall_root co
 //   at its path may not be the product's, so it is left alone; the registry
 //   records are undone either way, since a half-written key is the product's
 //   all the same;
-// - a file of payload kind 3 (shared data) becomes remove_data_file;
+// - a file of payload kind 3 (shared data) or 4 (sample) becomes
+//   remove_data_file: users and other programs own such files too;
 // - the file that is `own_program`, and created folders that hold it, wait
 //   for the uninstaller's end;
 // - the DirectX update is not undone: the runtime belongs to Windows and
 //   other programs use it.
 std::vector<undo_step> plan_uninstall(std::span<kiv::log_record const> records, std::wstring const& own_program);
 
-// Times of a file in 100-nanosecond units (FILETIME).
-struct file_times {
-    std::uint64_t created = 0;
-    std::uint64_t last_written = 0;
-};
+// Whether the "UninstallString" `command` names the uninstaller at
+// `own_program`: the path as it stands, or the part in double quotes.
+bool names_this_uninstaller(std::wstring const& command, std::wstring const& own_program);
 
-// The slack allowed between two times of one installation step: the
-// resolution of FAT file times, with room for a slow extraction.
-inline constexpr std::uint64_t time_slack = 5 * 10'000'000ull;
-
-// Whether a shared data file is still as the installation left it: it was
-// last written no later than the uninstall log (which the installation writes
-// after every file; none when its time is unknown) and no later than shortly
-// after it was created (so it was not written again, for example before an
-// update that left it alone). Unknown times keep the file: a user's changes
-// are never lost.
-bool unchanged_since_installation(std::optional<file_times> file, std::optional<std::uint64_t> log_written);
+// The records that a run which could not remove everything writes back to
+// the log, so that the uninstaller can be run on it again: the files and
+// shortcuts whose paths are in `left` (not removed, or removed only at the
+// next restart), the uninstaller itself (`own_program`, which stays with its
+// log), the created folders that `still_there` finds, and the Uninstall key,
+// which stays until nothing is left.
+std::vector<kiv::log_record> remaining_records(std::span<kiv::log_record const> records,
+                                               std::vector<std::wstring> const& left, std::wstring const& own_program,
+                                               std::function<bool(std::wstring const&)> const& still_there);
 
 // What a run could not do.
 struct uninstall_outcome {
@@ -94,9 +92,15 @@ struct uninstall_outcome {
         std::wstring reason;  // the system's text of the error, or empty
     };
     std::vector<failure> failed;
-    // Data files changed after the installation, and folders that still hold
-    // other files: kept on purpose.
+    // Data files and samples that were changed or were not the product's,
+    // folders that still hold other files, an Uninstall key of another
+    // installation: kept on purpose.
     std::vector<std::wstring> kept;
+    // Files in use, deleted by Windows at the next restart.
+    std::vector<std::wstring> scheduled;
+    // The paths of the records that are not done yet (failed or scheduled):
+    // they stay in the log.
+    std::vector<std::wstring> left;
 };
 
 // The texts of the final message, in the user's language.
@@ -105,11 +109,13 @@ struct report_texts {
     std::wstring failed_heading;  // "These items could not be removed:"
     std::wstring kept_heading;    // "These items ... were kept:"
     std::wstring more;            // "...and {0} more."
+    std::wstring scheduled_heading;  // "These items are in use and will be removed when Windows restarts:"
 };
 
 // The final message: `removed` (its "{0}" filled with `product`), then the
 // failures (each with its reason in parentheses) under `failed_heading`,
-// then what was kept under `kept_heading`; a list that is empty is left out,
+// then what goes at the next restart under `scheduled_heading`, then what
+// was kept under `kept_heading`; a list that is empty is left out,
 // a longer one is cut after `list_limit` items with `more`.
 std::wstring report_text(uninstall_outcome const& outcome, report_texts const& texts, std::wstring const& product,
                          std::size_t list_limit = 10);

@@ -35,10 +35,12 @@ uninstall_records read_uninstall_records(std::wstring const& path, std::locale c
             if (!versioned) return {};
             result.unreadable_lines.push_back({reader.line_number() + 1, {}});
             result.readable = true;
+            result.header = reader.header();
             return result;
         case kiv::log_reader::item::end:
             result.readable = versioned;
             if (!versioned) result.records.clear();
+            result.header = reader.header();
             return result;
         }
     }

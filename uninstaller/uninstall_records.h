@@ -3,6 +3,7 @@
 // it can read is undone, and the lines it cannot read are reported.
 #pragma once
 
+#include "records/log_format.h"
 #include "records/log_record.h"
 
 #include <cstddef>
@@ -27,6 +28,8 @@ struct uninstall_records {
     // The lines that could not be read; a read error of the file itself
     // counts as the line after the last one read, without text.
     std::vector<unreadable_line> unreadable_lines;
+    // What the header lines gave.
+    kiv::log_format::header_fields header;
 };
 
 uninstall_records read_uninstall_records(std::wstring const& path, std::locale const& loc = std::locale());

@@ -8,7 +8,9 @@
 #include "app/text_ids.h"
 #include "app/texts.h"
 #include "install/path_text.h"
+#include "records/file_sums.h"
 #include "records/log_format.h"
+#include "records/uninstall_log.h"
 #include "ui/message_box.h"
 #include "uninstaller/self_removal.h"
 #include "uninstaller/undo_steps.h"
@@ -24,7 +26,7 @@ namespace {
 
 report_texts final_texts() {
     return {load_text(text_uninstall_complete), load_text(text_not_removed), load_text(text_kept),
-            load_text(text_more_items)};
+            load_text(text_more_items), load_text(text_removed_at_restart)};
 }
 
 // The lines the log could not give are failures of their own.
@@ -68,12 +70,27 @@ int run_uninstaller() {
     report_unreadable_lines(log, outcome);
     std::vector<undo_step> steps = plan_uninstall(log.records, program);
     confine_to_roots(steps, uninstall_roots(program));
-    std::size_t const folder_levels = carry_out(steps, last_write_time(log_path), outcome);
+    std::size_t const folder_levels = carry_out(steps, kiv::file_sums::read(kiv::file_sums_path(log_path)), outcome);
     forget_removed_product(outcome);
+    // What is left (files in use until the restart, files that could not be
+    // removed) stays in the log, and the uninstaller and its entry stay
+    // with it, so that it can be run again.
+    bool const all_removed = outcome.left.empty();
+    if (all_removed) {
+        remove_own_uninstall_key(program, outcome);
+    } else {
+        auto const still_there = [](std::wstring const& path) {
+            return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+        };
+        kiv::log_format::header_fields const& header = log.header;
+        if (!kiv::write_log_file(log_path, header.previous_identity, L"", header.install_folder,
+                                 header.shortcut_folder, remaining_records(log.records, outcome.left, program, still_there)))
+            outcome.failed.push_back({log_path, {}});
+    }
 
-    bool const complete = outcome.failed.empty();
+    bool const complete = outcome.failed.empty() && outcome.scheduled.empty();
     message_box(report_text(outcome, final_texts(), product_full_name()), title,
                 MB_OK | (complete ? MB_ICONINFORMATION : MB_ICONWARNING));
-    remove_after_exit(program, folder_levels);
+    if (all_removed) remove_after_exit(program, folder_levels);
     return complete ? exit_removed : exit_incomplete;
 }

@@ -37,6 +37,13 @@ get_temp_path2_fn get_temp_path2() {
     return fn;
 }
 
+// The result of a call that reports its error through GetLastError.
+bool succeeded(bool done, std::error_code& ec) {
+    if (done) ec.clear();
+    else ec.assign(static_cast<int>(GetLastError()), std::system_category());
+    return done;
+}
+
 }  // namespace
 
 std::filesystem::path native_path(std::wstring const& path) { return path; }
@@ -48,18 +55,50 @@ bool set_file_attributes(std::wstring const& path, std::uint32_t attributes) {
 }
 
 bool copy_new_file(std::wstring const& source, std::wstring const& target) {
+    std::error_code ec;
+    return copy_new_file(source, target, ec);
+}
+
+bool copy_new_file(std::wstring const& source, std::wstring const& target, std::error_code& ec) {
+    ec.clear();
     // Wine exports CopyFile2 as a stub that ends the process when called.
     static const bool copy_file2_missing = running_on_wine();
-    if (copy_file2_missing) return CopyFileW(source.c_str(), target.c_str(), TRUE) != FALSE;
+    if (copy_file2_missing) return succeeded(CopyFileW(source.c_str(), target.c_str(), TRUE), ec);
     COPYFILE2_EXTENDED_PARAMETERS params{};
     params.dwSize = sizeof params;
     params.dwCopyFlags = COPY_FILE_FAIL_IF_EXISTS;
-    return SUCCEEDED(CopyFile2(source.c_str(), target.c_str(), &params));
+    HRESULT const result = CopyFile2(source.c_str(), target.c_str(), &params);
+    if (SUCCEEDED(result)) return true;
+    ec.assign(HRESULT_FACILITY(result) == FACILITY_WIN32 ? HRESULT_CODE(result) : result, std::system_category());
+    return false;
 }
 
 bool move_file(std::wstring const& source, std::wstring const& target) {
-    return MoveFileExW(source.c_str(), target.c_str(),
-                       MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING) != FALSE;
+    std::error_code ec;
+    return move_file(source, target, ec);
+}
+
+bool move_file(std::wstring const& source, std::wstring const& target, std::error_code& ec) {
+    return succeeded(MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING),
+                     ec);
+}
+
+bool create_new_file(std::wstring const& path, std::error_code& ec) {
+    kernel_handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return succeeded(static_cast<bool>(file), ec);
+}
+
+bool flush_file(std::wstring const& path, std::error_code& ec) {
+    kernel_handle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!succeeded(static_cast<bool>(file), ec)) return false;
+    return succeeded(FlushFileBuffers(file.get()), ec);
+}
+
+bool replace_in_one_step(std::wstring const& source, std::wstring const& target, std::error_code& ec) {
+    return succeeded(MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH),
+                     ec);
 }
 
 std::optional<file_identity> query_file_identity(std::wstring const& path) {

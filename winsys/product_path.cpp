@@ -5,6 +5,8 @@
 #include "winsys/registry.h"
 
 #include <exception>
+#include <system_error>
+#include <vector>
 
 namespace kiv {
 
@@ -24,12 +26,28 @@ bool something_exists_at(std::wstring const& path) {
 
 void record_product_path(std::wstring const& path) {
     std::wstring const name = product_path_value_name(product_code);
-    // The 64-bit view's record goes first: on 32-bit Windows both views are
-    // the same key, and deleting afterwards would delete the new record.
-    if (registry_key const key_64 = open_key(registry_root::local_machine_64, maker_key_path))
-        delete_value(key_64, name);
     registry_key const key = create_key(registry_root::local_machine, maker_key_path);
+    // The record as it was, put back when the step after the write fails.
+    DWORD type = 0, size = 0;
+    LSTATUS const found = RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size);
+    std::vector<BYTE> earlier(size);
+    bool const had = found == ERROR_SUCCESS &&
+                     RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, earlier.data(), &size) == ERROR_SUCCESS;
+    if (found != ERROR_SUCCESS && found != ERROR_FILE_NOT_FOUND) throw std::system_error(found, std::system_category());
+    // The new record first: a failure after it can be undone, a lost old
+    // record could not.
     write_string(key, name, path);
+    // On 32-bit Windows both views are this one key: deleting from the
+    // other would delete the new record.
+    if (!registry_views_are_separate()) return;
+    try {
+        if (registry_key const key_64 = open_key(registry_root::local_machine_64, maker_key_path))
+            delete_value(key_64, name);
+    } catch (std::system_error const&) {
+        if (had) RegSetValueExW(key.get(), name.c_str(), 0, type, earlier.data(), size);
+        else RegDeleteValueW(key.get(), name.c_str());
+        throw;
+    }
 }
 
 bool forget_product_path() {

@@ -91,6 +91,14 @@ Integer read_exact_integer(registry_key const& key, std::wstring const& name) {
 
 }  // namespace
 
+bool registry_views_are_separate() {
+    static bool const separate = [] {
+        BOOL wow64 = FALSE;
+        return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+    }();
+    return separate;
+}
+
 void registry_key::close() noexcept {
     if (handle_) RegCloseKey(std::exchange(handle_, nullptr));
 }

@@ -51,6 +51,10 @@ private:
     HKEY handle_ = nullptr;
 };
 
+// True when `local_machine` and `local_machine_64` are two keys: a 32-bit
+// program on 64-bit Windows. On 32-bit Windows they are one.
+bool registry_views_are_separate();
+
 // Keys are always asked for with MAXIMUM_ALLOWED; a sub-key is in the view of
 // its parent. The create functions throw on every error; the open functions
 // give a null key when the path does not exist.

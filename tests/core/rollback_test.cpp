@@ -39,13 +39,13 @@ TEST(rollback, a_moved_backup_comes_back_with_its_old_content) {
     records_fixture f;
     auto file = f.folder / L"Lumenix.exe";
     write_bytes(file, "version 8.1a");
-    EXPECT_TRUE(f.log.add_file(file, 0, false));
+    EXPECT_FALSE(f.log.add_file(file, 0, false));
     auto backup = f.log.new_records()[0].backup;
     EXPECT_FALSE(exists(file));  // moved aside
     EXPECT_EQ(read_bytes(backup), "version 8.1a");
     EXPECT_EQ(backup.substr(0, f.temp.path().size()), f.temp.path());
     write_bytes(file, "version 8.2c, half written");
-    f.log.rollback();
+    EXPECT_TRUE(f.log.rollback().empty());
     EXPECT_EQ(read_bytes(file), "version 8.1a");
     EXPECT_TRUE(f.temp_files().empty());
     EXPECT_TRUE(f.log.new_records().empty());
@@ -79,64 +79,58 @@ TEST(rollback, created_folders_go_children_first) {
     EXPECT_TRUE(is_folder(f.folder.path()));
 }
 
-TEST(rollback, a_foreign_file_in_a_created_folder_stops_it_with_the_remove_error) {
+// A record that cannot be undone does not stop the rollback: every other
+// one is undone, and each failure names what stays and where its original is.
+TEST(rollback, goes_past_what_it_cannot_undo_and_names_it) {
     records_fixture f;
-    auto existing = f.folder / L"kept.txt";
-    write_bytes(existing, "the user's");
-    ASSERT_TRUE(f.log.create_folders(f.folder / L"Apps/Lumenix 8"));
-    f.log.add_file(existing, 1, false);  // replaces a file outside the new folders
-    write_bytes(existing, "ours");
+    auto replaced = f.folder / L"replaced.txt";
+    write_bytes(replaced, "the user's");
+    ASSERT_FALSE(f.log.add_file(replaced, 1, false));
     f.log.complete_last(true, L"");
+    auto const backup = f.log.new_records().back().backup;
+    write_bytes(replaced, "ours");
+    // A file of the run that cannot be removed: a folder in its place that
+    // someone else filled stands for a file in use.
+    auto blocked = f.folder / L"blocked.dat";
+    ASSERT_FALSE(f.log.add_file(blocked, 1, false));
+    std::filesystem::create_directories(kiv::native_path(blocked + L"/inner"));
+    f.log.complete_last(true, L"");
+    ASSERT_TRUE(f.log.create_folders(f.folder / L"Apps/Lumenix 8"));
     f.log.add_file(f.folder / L"Apps/Lumenix 8/Lumenix.exe", 0, false);
     write_bytes(f.folder / L"Apps/Lumenix 8/Lumenix.exe", "ours");
     f.log.complete_last(true, L"");
     write_bytes(f.folder / L"Apps/notes.txt", "someone else's");
 
-    try {
-        f.log.rollback();
-        FAIL() << "the rollback went through";
-    } catch (std::filesystem::filesystem_error const& e) {
-        EXPECT_NE(std::string(e.what()).find("remove"), std::string::npos) << e.what();
-        EXPECT_EQ(e.path1().filename(), "Apps");
-    }
-    // Undone: the program, its folder, and the replaced file is back.
+    auto const failures = f.log.rollback();
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].name, f.folder / L"Apps");
+    EXPECT_TRUE(failures[0].error);
+    EXPECT_TRUE(failures[0].backup.empty());
+    EXPECT_EQ(failures[1].name, blocked);
+    EXPECT_TRUE(failures[1].error);
+    // Undone past them: the program, its folder, and the replaced file.
     EXPECT_FALSE(exists(f.folder / L"Apps/Lumenix 8"));
-    EXPECT_EQ(read_bytes(existing), "the user's");
+    EXPECT_EQ(read_bytes(replaced), "the user's");
+    EXPECT_FALSE(exists(backup));
     EXPECT_EQ(read_bytes(f.folder / L"Apps/notes.txt"), "someone else's");
-    // Left: the folder that could not be removed.
-    ASSERT_EQ(f.log.new_records().size(), 1u);
-    EXPECT_EQ(f.log.new_records()[0].payload, f.folder / L"Apps");
-
-    // Once the folder is free, the rollback finishes without undoing
-    // anything twice.
-    std::filesystem::remove(f.folder / L"Apps/notes.txt");
-    f.log.rollback();
-    EXPECT_FALSE(exists(f.folder / L"Apps"));
-    EXPECT_EQ(read_bytes(existing), "the user's");
     EXPECT_TRUE(f.log.new_records().empty());
+    EXPECT_TRUE(f.log.sums().empty());
 }
 
-TEST(rollback, a_stopped_rollback_keeps_the_backups_it_has_not_reached) {
+// A replaced file that cannot be removed keeps its original in the backup,
+// which the failure names and the rollback leaves.
+TEST(rollback, an_original_that_cannot_be_put_back_stays_in_the_named_backup) {
     records_fixture f;
-    auto replaced = f.folder / L"replaced.txt";
-    write_bytes(replaced, "old");
-    f.log.add_file(replaced, 1, false);
+    auto replaced = f.folder / L"replaced";
+    write_bytes(replaced, "the user's");
+    ASSERT_FALSE(f.log.add_file(replaced, 1, false));
     f.log.complete_last(true, L"");
-    auto backup = f.log.new_records().back().backup;
-    write_bytes(replaced, "new");
-    // Recorded after the file: undone before it.
-    ASSERT_TRUE(f.log.create_folders(f.folder / L"Apps"));
-    write_bytes(f.folder / L"Apps/foreign.txt", "someone else's");
-
-    EXPECT_THROW(f.log.rollback(), std::filesystem::filesystem_error);
-    EXPECT_EQ(read_bytes(backup), "old");
-    ASSERT_EQ(f.log.new_records().size(), 2u);
-    EXPECT_EQ(f.log.new_records()[0].backup, backup);
-
-    std::filesystem::remove(f.folder / L"Apps/foreign.txt");
-    f.log.rollback();
-    EXPECT_EQ(read_bytes(replaced), "old");
-    EXPECT_TRUE(f.temp_files().empty());
+    std::filesystem::create_directories(kiv::native_path(replaced + L"/inner"));
+    auto const failures = f.log.rollback();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].name, replaced);
+    ASSERT_FALSE(failures[0].backup.empty());
+    EXPECT_EQ(read_bytes(failures[0].backup), "the user's");
 }
 
 TEST(rollback, a_file_that_could_not_be_set_aside_is_left_alone) {
@@ -151,11 +145,11 @@ TEST(rollback, a_file_that_could_not_be_set_aside_is_left_alone) {
     }
     // A copy that fails: the source is a folder.
     std::filesystem::create_directory(f.folder / L"busy");
-    EXPECT_FALSE(f.log.add_file(f.folder / L"busy", 3, true));
+    EXPECT_TRUE(f.log.add_file(f.folder / L"busy", 3, true)) << "an error to report";
     ASSERT_EQ(f.log.new_records().size(), 1u);
     EXPECT_TRUE(f.log.new_records()[0].backup.empty());
     f.log.complete_last(true, L"");
-    f.log.rollback();
+    EXPECT_TRUE(f.log.rollback().empty());
     EXPECT_TRUE(is_folder(f.folder / L"busy"));
     EXPECT_EQ(read_bytes(data), "user settings");
 }
@@ -171,7 +165,9 @@ TEST(rollback, an_old_shortcut_without_a_new_path_stays_in_the_temporary_folder)
     f.log.add_shortcut(true, f.folder.path());
     f.log.complete_last(false, L"");  // the shortcut was not made
     auto backup = f.log.new_records()[0].backup;
-    f.log.rollback();
+    auto const failures = f.log.rollback();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].backup, backup) << "named";
     EXPECT_EQ(read_bytes(backup), "old link");
     EXPECT_EQ(f.temp_files().size(), 1u);
     EXPECT_FALSE(exists(old_link));
@@ -182,7 +178,7 @@ TEST(rollback, records_without_files_are_passed_over) {
     f.log.add_uninstall_key(nullptr);
     f.log.add_class_registration();
     f.log.add_directx_update();
-    EXPECT_NO_THROW(f.log.rollback());
+    EXPECT_TRUE(f.log.rollback().empty());
     EXPECT_TRUE(f.log.new_records().empty());
 }
 

@@ -69,7 +69,7 @@ TEST(uninstall_log_write, the_file_byte_for_byte) {
                });
     const std::wstring program = f.folder / L"Lumenix 8";
     ASSERT_TRUE(f.log.create_folders(program));
-    EXPECT_TRUE(f.log.add_file(program + L"/Uninstall.exe", 2, false));
+    EXPECT_FALSE(f.log.add_file(program + L"/Uninstall.exe", 2, false));
     f.log.complete_last(true, L"");
     f.log.add_shortcut(true, f.folder.path());
     f.log.complete_last(true, L"D:\\Desktop\\Lumenix 8.2c.lnk");

@@ -153,28 +153,48 @@ TEST(plan_uninstall, the_running_uninstaller_is_recognised_in_another_letter_cas
     EXPECT_EQ(steps[1].kind, undo_kind::remove_after_exit);
 }
 
-TEST(unchanged_since_installation, only_a_file_written_once_before_the_log_goes) {
-    constexpr std::uint64_t second = 10'000'000;
-    constexpr std::uint64_t installed = 1000 * second;  // the log's write time
-    struct row {
-        std::optional<file_times> file;
-        std::optional<std::uint64_t> log_written;
-        bool unchanged;
-        char const* why;
-    } const rows[] = {
-        {file_times{installed - 30 * second, installed - 30 * second}, installed, true, "written once, before the log"},
-        {file_times{installed - 2 * second, installed + 2 * second}, installed, true, "within the slack"},
-        {file_times{installed - 30 * second, installed + 60 * second}, installed, false, "changed after the installation"},
-        {file_times{installed - 900 * second, installed - 30 * second}, installed, false,
-         "written again long after it was made (before an update that left it)"},
-        {std::nullopt, installed, false, "times unknown"},
-        {file_times{installed, installed}, std::nullopt, false, "the log's time unknown"},
+// After a run that could not remove everything, the log keeps what is
+// left: the files not removed or removed only at the restart, the
+// uninstaller, the folders still there and the Uninstall key.
+TEST(remaining_records, keep_what_is_left_for_a_later_run) {
+    std::wstring const main_program = L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Lumenix.exe";
+    std::wstring const link = L"C:\\Start Menu\\Lumenix 8\\Lumenix 8.2c.lnk";
+    std::vector<log_record> const records = {
+        record(record_type::created_folder, L"D:\\Apps\\Veltrand Works"),
+        record(record_type::created_folder, L"D:\\Apps\\Veltrand Works\\Lumenix 8"),
+        record(record_type::created_folder, L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Lang"),
+        record(record_type::installed_file, L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Lang\\Lumenix.de.dll", true, 0),
+        record(record_type::installed_file, main_program, true, 1),
+        record(record_type::installed_file, own_program, true, 2),
+        record(record_type::installed_file, main_program, false, 1),  // never completed
+        record(record_type::program_link, link),
+        record(record_type::directx_update, L"DirectX Update"),
+        record(record_type::uninstall_key, L"", true),
+        record(record_type::class_registration, L""),
     };
-    for (auto const& r : rows) EXPECT_EQ(unchanged_since_installation(r.file, r.log_written), r.unchanged) << r.why;
+    auto const remaining = remaining_records(records, {main_program, link}, own_program, [](std::wstring const& path) {
+        return !path.ends_with(L"\\Lang");  // removed
+    });
+    ASSERT_EQ(remaining.size(), 6u);
+    EXPECT_EQ(remaining[0].payload, L"D:\\Apps\\Veltrand Works");
+    EXPECT_EQ(remaining[1].payload, L"D:\\Apps\\Veltrand Works\\Lumenix 8");
+    EXPECT_EQ(remaining[2].payload, main_program);
+    EXPECT_EQ(remaining[3].payload, own_program);
+    EXPECT_EQ(remaining[4].payload, link);
+    EXPECT_EQ(remaining[5].type, record_type::uninstall_key);
+}
+
+TEST(plan_uninstall, samples_are_files_of_their_users_too) {
+    std::vector<log_record> const records = {
+        record(record_type::installed_file, L"C:\\Users\\Public\\Desktop\\Lumenix 8 Examples\\a.lmx", true, 4),
+    };
+    EXPECT_EQ(plan_uninstall(records, own_program),
+              (std::vector<undo_step>{{undo_kind::remove_data_file,
+                                       L"C:\\Users\\Public\\Desktop\\Lumenix 8 Examples\\a.lmx"}}));
 }
 
 TEST(report_text, lists_failures_with_their_reasons_then_what_was_kept) {
-    report_texts const texts{L"'{0}' removed.", L"Not removed:", L"Kept:", L"...and {0} more."};
+    report_texts const texts{L"'{0}' removed.", L"Not removed:", L"Kept:", L"...and {0} more.", L"At restart:"};
     struct row {
         uninstall_outcome outcome;
         std::size_t limit;
@@ -188,6 +208,9 @@ TEST(report_text, lists_failures_with_their_reasons_then_what_was_kept) {
         {{{{L"a", L""}, {L"b", L""}, {L"c", L""}}, {L"k1", L"k2"}},
          2,
          L"'Lumenix 8.2c' removed.\n\nNot removed:\na\nb\n...and 1 more.\n\nKept:\nk1\nk2"},
+        {{{{L"a", L""}}, {L"k"}, {L"C:\\L\\in use.dll"}, {}},
+         10,
+         L"'Lumenix 8.2c' removed.\n\nNot removed:\na\n\nAt restart:\nC:\\L\\in use.dll\n\nKept:\nk"},
     };
     for (auto const& r : rows) EXPECT_EQ(report_text(r.outcome, texts, L"Lumenix 8.2c", r.limit), r.text);
 }
@@ -305,4 +328,20 @@ TEST(cleanup_folders, the_uninstallers_folder_and_those_above_never_a_root) {
     EXPECT_EQ(cleanup_folders(L"D:\\A\\B\\Uninstall.exe", 5), (std::vector<std::wstring>{L"D:\\A\\B", L"D:\\A"}));
     EXPECT_TRUE(cleanup_folders(L"D:\\A\\B\\Uninstall.exe", 0).empty());
     EXPECT_TRUE(cleanup_folders(L"D:\\Uninstall.exe", 1).empty());
+}
+
+TEST(names_this_uninstaller, the_command_as_it_stands_or_its_quoted_part) {
+    struct row {
+        std::wstring command;
+        bool names;
+    } const rows[] = {
+        {own_program, true},
+        {L"\"" + std::wstring(own_program) + L"\" /S", true},
+        {L"D:/Apps/Veltrand Works/Lumenix 8/Uninstall.exe", true},
+        {L"E:\\Other\\Veltrand Works\\Lumenix 8\\Uninstall.exe", false},
+        {L"\"" + std::wstring(own_program), false},  // the quote never closed
+        {L"", false},
+    };
+    for (auto const& r : rows)
+        EXPECT_EQ(names_this_uninstaller(r.command, own_program), r.names) << testing::PrintToString(r.command);
 }

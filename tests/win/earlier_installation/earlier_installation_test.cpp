@@ -8,6 +8,7 @@
 #include "app/product.h"
 #include "app/session.h"
 #include "install/known_folders.h"
+#include "support/denied_key.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 #include "text/version_info.h"
@@ -271,7 +272,7 @@ TEST(earlier_installation, damaged_earlier_records_never_stop_start_up) {
     // A sound log with one record, as text: the model of the damaged ones.
     {
         uninstall_log log;
-        ASSERT_TRUE(log.add_file(installed + L"\\a.dat", 0, false));
+        ASSERT_FALSE(log.add_file(installed + L"\\a.dat", 0, false));
         log.complete_last(true, L"");
         ASSERT_TRUE(log.write(log_path, installed, menu));
     }
@@ -355,4 +356,24 @@ TEST(earlier_installation, registry_values_of_the_wrong_type_or_size) {
                              static_cast<DWORD>(uninstaller.size() * sizeof(wchar_t))),
               ERROR_SUCCESS);
     EXPECT_EQ(find_earlier_log(L""), folder / L"Uninstall.ulog");
+}
+
+// An Uninstall key that opens but whose "UninstallString" cannot be read
+// (the key's rights deny reading values): the command counts as absent,
+// as an unreadable key does, and nothing throws out of start-up.
+TEST(earlier_installation, an_unreadable_uninstall_command_counts_as_absent) {
+    scratch_folder folder;
+    write_log(folder / L"Uninstall.ulog", folder.path(), folder.path());
+    seeded_uninstall_key key;
+    write_string(key.key(), L"UninstallString", folder / L"Uninstall.exe");
+    denied_key const denial(key.key().get(), KEY_QUERY_VALUE);
+    {
+        registry_key const probe = open_key(registry_root::local_machine, product_uninstall_key_path());
+        if (!denial.applied() || !probe ||
+            RegQueryValueExW(probe.get(), L"UninstallString", nullptr, nullptr, nullptr, nullptr) != ERROR_ACCESS_DENIED)
+            GTEST_SKIP() << "the registry does not keep to a denial of reading values";
+    }
+    EXPECT_EQ(recorded_uninstall_command(), std::nullopt);
+    EXPECT_NO_THROW(EXPECT_NE(find_earlier_log(L""), folder / L"Uninstall.ulog"));
+    EXPECT_NO_THROW(take_earlier_language());
 }

@@ -158,22 +158,69 @@ TEST(faults, the_disk_filling_up_in_the_middle_of_the_extraction) {
         ADD_FAILURE() << kiv::wide_to_utf8(difference);
 }
 
-// Destinations that cannot be written: the main program held open without
-// sharing by another process; a folder of the payload that is a file. The
-// read-only program file found in the folder is put back as it was.
+// The uninstall log written over an earlier one on a disk that is full: the
+// write fails, and the earlier log, its companion and the folder are as they
+// were.
+TEST(faults, a_log_that_fills_the_disk_leaves_the_earlier_log) {
+    wchar_t const* small_disk = _wgetenv(L"LUMENIX_SMALL_DISK");
+    if (!small_disk || !*small_disk) GTEST_SKIP() << "no small file system was mounted for this run";
+    std::wstring const folder = std::wstring(small_disk) + L"\\Lumenix log";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    std::wstring const log_path = folder + L"\\Uninstall.ulog";
+    {
+        kiv::uninstall_log earlier;
+        earlier.read(L"");
+        earlier.add_file(folder + L"\\Lumenix.exe", 1, false);
+        earlier.complete_last(true, L"");
+        earlier.note_written(folder + L"\\Lumenix.exe", 0x1234);
+        ASSERT_TRUE(earlier.write(log_path, folder, folder));
+    }
+    // The rest of the disk taken by another file.
+    std::wstring const filler = std::wstring(small_disk) + L"\\filler";
+    HANDLE file = CreateFileW(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    std::string const block(4096, 'x');
+    DWORD written = 0;
+    while (WriteFile(file, block.data(), static_cast<DWORD>(block.size()), &written, nullptr) && written > 0) {
+    }
+    CloseHandle(file);
+    machine_snapshot const before({small_disk}, {});
+
+    kiv::uninstall_log update;
+    update.read(log_path);
+    for (int i = 0; i < 2000; ++i) {
+        update.add_file(folder + L"\\file " + std::to_wstring(i) + L".dat", 0, false);
+        update.complete_last(true, L"");
+    }
+    EXPECT_FALSE(update.write(log_path, folder, folder));
+    for (auto const& difference : machine_snapshot({small_disk}, {}).differences_from(before))
+        ADD_FAILURE() << kiv::wide_to_utf8(difference);
+    kiv::uninstall_log again;
+    again.read(log_path);
+    EXPECT_EQ(again.old_records().size(), 1u) << "the earlier records";
+    DeleteFileW(filler.c_str());
+}
+
+// Destinations that cannot be written: the main program held open by
+// another process, without any sharing, and with read and write sharing but
+// without delete sharing (as viewers and indexers hold files): it cannot be
+// set aside, so it is not written over; a folder of the payload that is a
+// file. The read-only program file found in the folder is put back as it was.
 TEST(faults, destinations_that_cannot_be_written) {
     std::wstring const folder = default_folder();
     SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
     std::wstring const program = folder + L"\\Lumenix.exe";
-    {
+    for (DWORD const sharing : {DWORD{0}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
         write_bytes(program, "the program of an earlier installation");
         // Taken before the file is held: the snapshot reads every file.
         machine_snapshot const before = take_snapshot();
-        HANDLE held = CreateFileW(program.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE held = CreateFileW(program.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
-        EXPECT_EQ(failed_installation(L"lumenix_held_open"), failure_status(L"1:00000020"));  // sharing violation
+        EXPECT_EQ(failed_installation(L"lumenix_held_open"), failure_status(L"1:00000020"))  // sharing violation
+            << "sharing " << sharing;
         CloseHandle(held);
         expect_unchanged(before);
+        EXPECT_EQ(read_file_text(program), L"the program of an earlier installation");
     }
     {
         ASSERT_TRUE(SetFileAttributesW(program.c_str(), FILE_ATTRIBUTE_READONLY));

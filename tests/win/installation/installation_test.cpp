@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <windows.h>
 #include <objbase.h>
 #include <sddl.h>
@@ -42,13 +44,17 @@ namespace {
 // The page of the installation as the procedure drives it.
 class recording_page final : public installation_page {
 public:
-    void set_status(std::wstring const& text) override { statuses.push_back(text); }
+    void set_status(std::wstring const& text) override {
+        statuses.push_back(text);
+        if (on_status) on_status(text);
+    }
     void append_log(std::wstring const& text) override { log += text; }
     void show_progress() override { progress.push_back(-1); }
     void set_progress(int percent) override { progress.push_back(percent); }
     void pump_messages() override { ++pumps; }
     HWND window() const override { return nullptr; }
 
+    std::function<void(std::wstring const&)> on_status;  // what another program does meanwhile
     std::vector<std::wstring> statuses;
     std::wstring log;
     std::vector<int> progress;  // -1: the bar was shown
@@ -343,10 +349,7 @@ protected:
         make_writable(log_path());
         DeleteFileW(log_path().c_str());
         for (auto const& r : session.uninstall_log.new_records()) make_writable(r.payload);
-        try {
-            session.uninstall_log.rollback();
-        } catch (std::exception const&) {
-        }
+        session.uninstall_log.rollback();
         ASSERT_TRUE(session.uninstall_log.new_records().empty());
         session.uninstall_log.read(L"");
         for (auto const& root : {program_files_root(), common_root(), user_root(), samples_folder()}) remove_tree(root);
@@ -518,6 +521,42 @@ TEST_F(installation, a_crc_mismatch_on_the_tenth_file_leaves_the_machine_as_it_w
     EXPECT_EQ(tree_text(by_name(uninstall_key_content())), tree_text(by_name(earlier_uninstall_key())));
     EXPECT_TRUE(get_session().uninstall_log.new_records().empty());
     EXPECT_TRUE(registration_runs().empty());
+}
+
+// A file of the run held open by another program (read and write sharing,
+// no delete sharing) when the run fails: the rollback undoes everything
+// else, and the page names the file and the backup that keeps its original.
+TEST_F(installation, a_rollback_names_what_it_could_not_undo_and_where_the_original_is) {
+    std::wstring const program = destination(0);
+    write_file(program, "old program");
+    auto const before = machine_state(temp.path());
+    auto entries = test_entries(payload_files());
+    entries[9].crc32 ^= 1;
+    payload = compressed_payload(payload_files(), entries);
+    substitute_installation_payload(payload);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    page.on_status = [&](std::wstring const& status) {
+        if (status == copying(destination(9)) && held == INVALID_HANDLE_VALUE)
+            held = CreateFileW(program.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               0, nullptr);
+    };
+    EXPECT_FALSE(install());
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    CloseHandle(held);
+    std::wstring const undone = L"Could not be undone: " + program + L" (";
+    std::size_t const at = page.log.find(undone);
+    ASSERT_NE(at, std::wstring::npos) << narrow(page.log);
+    std::wstring const kept = L"The original of " + program + L" is kept as ";
+    std::size_t const kept_at = page.log.find(kept, at);
+    ASSERT_NE(kept_at, std::wstring::npos) << narrow(page.log);
+    std::size_t const name_at = kept_at + kept.size();
+    std::wstring const backup = page.log.substr(name_at, page.log.find(L".\r\n", name_at) - name_at);
+    EXPECT_EQ(read_bytes(backup), "old program") << "nothing of the user's lost";
+    // Everything else is as it was: the program's place holds the new file,
+    // and its original lies in the named backup.
+    ASSERT_TRUE(MoveFileExW(backup.c_str(), program.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(machine_state(temp.path()), before);
+    EXPECT_TRUE(get_session().uninstall_log.new_records().empty());
 }
 
 TEST_F(installation, a_damaged_payload_writes_nothing) {
@@ -715,7 +754,7 @@ TEST_F(installation, a_rollback_puts_the_kept_uninstall_key_back_exactly) {
     std::wstring const backup = log.new_records().back().backup;
     ASSERT_FALSE(backup.empty());
     EXPECT_FALSE(read_key_backup(backup) == uninstall_key_content());
-    log.rollback();
+    EXPECT_TRUE(log.rollback().empty());
     EXPECT_EQ(tree_text(by_name(uninstall_key_content())), tree_text(by_name(earlier_uninstall_key())));
     EXPECT_EQ(temp_names(temp.path()), std::vector<std::string>{});  // the backup was put back
 }

@@ -3,12 +3,14 @@
 #include "winsys/product_path.h"
 
 #include "app/product.h"
+#include "support/denied_key.h"
 #include "winsys/registry.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <system_error>
 
 using namespace kiv;
 
@@ -170,6 +172,27 @@ TEST_F(product_path, the_record_is_written_to_the_32_bit_view_only) {
     ASSERT_TRUE(MoveFileW(installed_32.c_str(), moved.c_str()));
     EXPECT_EQ(find_registered_product_path(product_code), L"");
     ASSERT_TRUE(MoveFileW(moved.c_str(), installed_32.c_str()));
+}
+
+// The 64-bit view's old record cannot be deleted: the new record written
+// before it is taken back, and the earlier one is there again as it was.
+TEST_F(product_path, a_failure_after_the_write_puts_the_earlier_record_back) {
+    store(registry_root::local_machine, {REG_EXPAND_SZ, installed_64});
+    store(registry_root::local_machine_64, {REG_SZ, installed_64});
+    registry_key const key_64 = open_key(registry_root::local_machine_64, maker_path);
+    denied_key const denial(key_64.get(), KEY_SET_VALUE);
+    {
+        registry_key const probe = open_key(registry_root::local_machine_64, maker_path);
+        if (!denial.applied() || RegDeleteValueW(probe.get(), L"no such value") != ERROR_ACCESS_DENIED)
+            GTEST_SKIP() << "the registry does not keep to a denial of setting values";
+    }
+    EXPECT_THROW(record_product_path(installed_32), std::system_error);
+    registry_key const key_32 = open_key(registry_root::local_machine, maker_path);
+    DWORD type = 0;
+    ASSERT_EQ(RegQueryValueExW(key_32.get(), value_name, nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
+    EXPECT_EQ(stored_in(registry_root::local_machine), installed_64);
+    EXPECT_EQ(stored_in(registry_root::local_machine_64), installed_64);
 }
 
 TEST_F(product_path, recording_creates_no_64_bit_key) {

@@ -49,42 +49,43 @@ TEST(records_win, the_log_is_read_only_archive_and_not_indexed) {
     EXPECT_EQ(again.old_records().size(), 1u);
 }
 
-TEST(records_win, a_read_only_file_stops_the_rollback_and_keeps_its_backup) {
+// Files that cannot be removed: read-only, or in use without delete
+// sharing. The rollback goes on past them, names each with its error, and
+// leaves the original in the backup it names.
+TEST(records_win, a_rollback_goes_past_files_it_cannot_remove_and_names_their_backups) {
     records_fixture f;
-    auto file = f.folder / L"Lumenix.exe";
-    write_bytes(file, "8.1a");
-    f.log.add_file(file, 0, false);
-    auto backup = f.log.new_records()[0].backup;
-    write_bytes(file, "8.2c");
-    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
-    try {
-        f.log.rollback();
-        FAIL() << "a read-only file was deleted";
-    } catch (std::filesystem::filesystem_error const& e) {
-        EXPECT_NE(std::string(e.what()).find("remove"), std::string::npos) << e.what();
-        EXPECT_EQ(e.code().value(), ERROR_ACCESS_DENIED);
-    }
-    EXPECT_EQ(read_bytes(backup), "8.1a");
-    ASSERT_EQ(f.log.new_records().size(), 1u);
-    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-    f.log.rollback();
-    EXPECT_EQ(read_bytes(file), "8.1a");
-}
-
-TEST(records_win, a_file_in_use_stops_the_rollback) {
-    records_fixture f;
-    auto file = f.folder / L"Lumenix.exe";
-    f.log.add_file(file, 0, false);
-    write_bytes(file, "8.2c");
+    auto read_only = f.folder / L"Lumenix.exe";
+    write_bytes(read_only, "8.1a");
+    f.log.add_file(read_only, 1, false);
+    write_bytes(read_only, "8.2c");
+    ASSERT_TRUE(SetFileAttributesW(read_only.c_str(), FILE_ATTRIBUTE_READONLY));
     f.log.complete_last(true, L"");
+    auto busy_file = f.folder / L"Lang.dll";
+    write_bytes(busy_file, "old module");
+    f.log.add_file(busy_file, 0, false);
+    write_bytes(busy_file, "new module");
+    f.log.complete_last(true, L"");
+    auto fine = f.folder / L"settings.xml";
+    write_bytes(fine, "the user's");
+    f.log.add_file(fine, 1, false);
+    write_bytes(fine, "ours");
+    f.log.complete_last(true, L"");
+    std::vector<uninstall_log::undo_failure> failures;
     {
-        open_file busy(file, FILE_SHARE_READ);  // no sharing of deletion
+        open_file busy(busy_file, FILE_SHARE_READ | FILE_SHARE_WRITE);  // no sharing of deletion
         ASSERT_NE(busy.h, INVALID_HANDLE_VALUE);
-        EXPECT_THROW(f.log.rollback(), std::filesystem::filesystem_error);
-        EXPECT_TRUE(exists(file));
+        failures = f.log.rollback();
     }
-    f.log.rollback();
-    EXPECT_FALSE(exists(file));
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].name, busy_file);
+    EXPECT_EQ(failures[0].error.value(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(read_bytes(failures[0].backup), "old module");
+    EXPECT_EQ(failures[1].name, read_only);
+    EXPECT_EQ(failures[1].error.value(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(read_bytes(failures[1].backup), "8.1a");
+    EXPECT_EQ(read_bytes(fine), "the user's") << "undone past the failures";
+    EXPECT_TRUE(f.log.new_records().empty());
+    SetFileAttributesW(read_only.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(records_win, names_that_differ_in_case_are_one_file) {

@@ -62,6 +62,8 @@ std::map<unsigned, std::wstring> const english = {
     {1129, L"'{0}' will be installed in the selected Langage, but the Installer, still under translation, shall run "
            L"in English."},
     {1131, L"Updating DirectX..."},
+    {1132, L"Could not be undone: {0} ({1})"},
+    {1133, L"The original of {0} is kept as {1}."},
     // The uninstaller's.
     {1200, L"Uninstaller"},
     {1201, L"Do you want to remove '{0}' and all of its components from your computer?"},
@@ -71,6 +73,7 @@ std::map<unsigned, std::wstring> const english = {
     {1205, L"...and {0} more."},
     {1206, L"Line {0} of the uninstall log, which cannot be read"},
     {1207, L"The uninstall log \"{0}\" cannot be read. Nothing has been removed."},
+    {1208, L"These items are in use and will be removed when Windows restarts:"},
 };
 
 // The copyright line of the start page: not among the texts above, but in

@@ -9,6 +9,7 @@
 #include "app/shared_objects.h"
 #include "app/text_ids.h"
 #include "app/texts.h"
+#include "install/crc32.h"
 #include "install/uninstall_entry_values.h"
 #include "records/uninstall_log.h"
 #include "support/answered_run.h"
@@ -20,6 +21,7 @@
 #include "winsys/named_objects.h"
 #include "winsys/product_path.h"
 #include "winsys/registry.h"
+#include "winsys/utf8_text.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,7 @@ struct installed_product : ::testing::Test {
         kiv::write_string(kiv::create_key(registry_root::local_machine, std::wstring(L"Software\\Classes\\") + class_key),
                           L"", L"Lumenix document");
         log.complete_last(true, L"");
+        add_more(log);
         ASSERT_TRUE(log.write(log_path, install, menu));
 
         // What is not the product's.
@@ -175,10 +178,15 @@ struct installed_product : ::testing::Test {
         for (auto const& path : {maker_data, menu, desktop_link}) std::filesystem::remove_all(kiv::native_path(path), ec);
     }
 
+    // More records of a test's own, before the log is written.
+    virtual void add_more(kiv::uninstall_log&) {}
+
     void add_file(kiv::uninstall_log& log, std::wstring const& path, std::uint8_t kind) {
         log.add_file(path, kind, false);
-        write_bytes(path, "content of " + std::to_string(kind));
+        std::string const content = "content of " + std::to_string(kind);
+        write_bytes(path, content);
         log.complete_last(true, L"");
+        log.note_written(path, crc32_of(content.data(), content.size()));
     }
 
     void set_language(int index) {
@@ -186,19 +194,8 @@ struct installed_product : ::testing::Test {
                          static_cast<std::uint32_t>(index));
     }
 
-    // A shared data file changed by its user an hour after the installation.
-    void change_later(std::wstring const& path) {
-        HANDLE const file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        0, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        FILETIME now;
-        GetSystemTimeAsFileTime(&now);
-        ULARGE_INTEGER later{{now.dwLowDateTime, now.dwHighDateTime}};
-        later.QuadPart += 3600ull * 10'000'000;
-        FILETIME const written{later.LowPart, later.HighPart};
-        EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
-        CloseHandle(file);
-    }
+    // A shared data file changed by its user after the installation.
+    void change_later(std::wstring const& path) { write_bytes(path, "changed by the user"); }
 
     // Everything of the installation is still there.
     void expect_installed() {
@@ -220,11 +217,135 @@ struct installed_product : ::testing::Test {
 
 int yes_then_ok(std::vector<shown_box> const& boxes) { return boxes.size() == 1 ? IDYES : IDOK; }
 
+// Files that users and other programs own too: a data file of another
+// product that the installation found in place and left, and samples.
+struct installed_with_user_files : installed_product {
+    std::wstring palettes = maker_data + L"\\palettes.xml";
+    std::wstring examples = desktop + L"\\Lumenix 8 Examples";
+    std::wstring changed_sample = examples + L"\\a.lmx";
+    std::wstring sample = examples + L"\\b.lmx";
+
+    void TearDown() override {
+        installed_product::TearDown();
+        std::error_code ec;
+        std::filesystem::remove_all(kiv::native_path(examples), ec);
+    }
+
+    void add_more(kiv::uninstall_log& log) override {
+        std::filesystem::create_directories(kiv::native_path(maker_data));
+        write_bytes(palettes, "another product's palettes");
+        log.add_file(palettes, 3, true);  // as the installation records a data file it leaves
+        log.complete_last(true, L"");
+        log.note_found(palettes);
+        add_file(log, changed_sample, 4);
+        add_file(log, sample, 4);
+    }
+};
+
+std::wstring key_name() { return L"HKEY_LOCAL_MACHINE\\" + uninstall_key(); }
+
 }  // namespace
+
+// A data file found before the first installation stays with its content;
+// so does a sample that its user changed. Both are listed as kept; the
+// unchanged sample goes.
+TEST_F(installed_with_user_files, keeps_what_the_product_did_not_write_or_its_user_changed) {
+    write_bytes(changed_sample, "the user's own version");
+    run_result const run = run_answering(uninstaller, yes_then_ok);
+    ASSERT_EQ(run.boxes.size(), 2u);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(read_bytes(palettes), "another product's palettes");
+    EXPECT_EQ(read_bytes(changed_sample), "the user's own version");
+    EXPECT_FALSE(exists(sample));
+    std::wstring const& report = run.boxes[1].text;
+    for (auto const& path : {palettes, changed_sample})
+        EXPECT_NE(report.find(L"\n" + path + L"\n"), std::wstring::npos) << kiv::native_path(path);
+    EXPECT_FALSE(key_exists(registry_root::local_machine, uninstall_key()));
+    EXPECT_TRUE(wait_until_gone(uninstaller));
+    EXPECT_TRUE(wait_for_no_product_process());
+}
+
+// A log without its companion (an older installer's): nothing proves a data
+// file or a sample unchanged, so all of them stay.
+TEST_F(installed_with_user_files, without_the_companion_every_data_file_and_sample_stays) {
+    std::wstring const sums = install + L"\\Uninstall.sums";
+    SetFileAttributesW(sums.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_TRUE(DeleteFileW(sums.c_str()));
+    run_result const run = run_answering(uninstaller, yes_then_ok);
+    EXPECT_EQ(run.exit_code, 0);
+    for (auto const& path : {palettes, changed_sample, sample, settings, user_settings})
+        EXPECT_TRUE(exists(path)) << kiv::native_path(path);
+    EXPECT_FALSE(exists(main_program));
+    EXPECT_TRUE(wait_for_no_product_process());
+}
+
+// A file of the product held open (without delete sharing) by another
+// program: Windows deletes it at the next restart; the log keeps it, the
+// uninstaller and the Uninstall entry stay, and a run after the restart
+// removes the rest.
+TEST_F(installed_product, a_file_in_use_goes_at_the_restart_and_the_entry_stays_until_it_is_gone) {
+    HANDLE held = CreateFileW(main_program.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    run_result const run = run_answering(uninstaller, yes_then_ok);
+    CloseHandle(held);
+    ASSERT_EQ(run.boxes.size(), 2u);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.boxes[1].text.find(text_in(text_removed_at_restart, english_index) + L"\n" + main_program),
+              std::wstring::npos)
+        << kiv::wide_to_utf8(run.boxes[1].text);
+    auto const pending = removals_at_restart();
+    EXPECT_TRUE(std::any_of(pending.begin(), pending.end(),
+                            [&](std::wstring const& name) { return name.ends_with(main_program); }));
+    Sleep(2000);  // no copy was started to remove the uninstaller
+    for (auto const& path : {uninstaller, log_path, main_program}) EXPECT_TRUE(exists(path)) << kiv::native_path(path);
+    EXPECT_FALSE(exists(language_module));
+    EXPECT_TRUE(key_exists(registry_root::local_machine, uninstall_key()));
+    EXPECT_EQ(kiv::find_registered_product_path(product_code), main_program);
+    kiv::uninstall_log left;
+    left.read(log_path);
+    std::vector<std::wstring> payloads;
+    for (auto const& record : left.old_records()) payloads.push_back(record.payload);
+    EXPECT_NE(std::find(payloads.begin(), payloads.end(), main_program), payloads.end());
+    EXPECT_NE(std::find(payloads.begin(), payloads.end(), uninstaller), payloads.end());
+    EXPECT_TRUE(std::any_of(left.old_records().begin(), left.old_records().end(),
+                            [](auto const& r) { return r.type == kiv::record_type::uninstall_key; }));
+
+    // The restart, as far as this file goes; then the uninstaller again.
+    ASSERT_TRUE(DeleteFileW(main_program.c_str()));
+    run_result const again = run_answering(uninstaller, yes_then_ok);
+    EXPECT_EQ(again.exit_code, 0);
+    EXPECT_FALSE(key_exists(registry_root::local_machine, uninstall_key()));
+    EXPECT_TRUE(wait_until_gone(root / L"Veltrand Works"));
+    EXPECT_TRUE(wait_for_no_product_process());
+}
+
+// The product's Uninstall entry belongs to another installation (its
+// uninstaller lies in another folder): it stays, and is listed as kept.
+TEST_F(installed_product, an_entry_that_names_another_uninstaller_stays) {
+    std::wstring const other = root / L"Other\\Veltrand Works\\Lumenix 8\\Uninstall.exe";
+    kiv::write_string(kiv::open_key(registry_root::local_machine, uninstall_key()), L"UninstallString", other);
+    run_result const run = run_answering(uninstaller, yes_then_ok);
+    ASSERT_EQ(run.boxes.size(), 2u);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(run.boxes[1].text.find(L"\n" + key_name()), std::wstring::npos) << kiv::wide_to_utf8(run.boxes[1].text);
+    auto const key = kiv::open_key(registry_root::local_machine, uninstall_key());
+    std::wstring named;
+    ASSERT_TRUE(key && kiv::read_string(key, L"UninstallString", named));
+    EXPECT_EQ(named, other);
+    EXPECT_FALSE(exists(main_program));
+    EXPECT_TRUE(wait_until_gone(uninstaller));
+    EXPECT_TRUE(wait_for_no_product_process());
+}
 
 TEST_F(installed_product, removes_the_installation_in_its_language_and_keeps_what_the_user_changed) {
     set_language(2);  // German
     change_later(user_settings);
+    // Earlier tests' copies wait for the restart too.
+    auto const pending_before = removals_at_restart();
+    auto const copies_before = std::count_if(pending_before.begin(), pending_before.end(), [](std::wstring const& name) {
+        return name.find(L"\\veltrand_uninstall_") != std::wstring::npos;
+    });
     run_result const run = run_answering(uninstaller, yes_then_ok);
     ASSERT_EQ(run.boxes.size(), 2u);
     std::wstring const title = text_in(text_uninstaller, 2) + L" \u2013 " + product_full_name();
@@ -244,11 +365,13 @@ TEST_F(installed_product, removes_the_installation_in_its_language_and_keeps_wha
     EXPECT_TRUE(wait_for_no_product_process());
     // The copy, a running program in its turn, goes at the next restart with
     // its folder.
-    auto const pending = removals_at_restart();
-    auto const copies = std::count_if(pending.begin(), pending.end(), [](std::wstring const& name) {
-        return name.find(L"\\veltrand_uninstall_") != std::wstring::npos;
-    });
-    EXPECT_EQ(copies, 2) << "the copy and its folder";
+    auto const copies = [] {
+        auto const pending = removals_at_restart();
+        return std::count_if(pending.begin(), pending.end(), [](std::wstring const& name) {
+            return name.find(L"\\veltrand_uninstall_") != std::wstring::npos;
+        });
+    };
+    EXPECT_EQ(copies() - copies_before, 2) << "the copy and its folder";
     for (auto const& path : {main_program, language_module, settings, menu_link, menu, desktop_link})
         EXPECT_FALSE(exists(path)) << kiv::native_path(path);
     EXPECT_TRUE(exists(desktop)) << "it was there before";
