@@ -1,7 +1,7 @@
 // The options page's Browse button and the shell's real folder dialog,
 // driven as a user would: what the dialog shows when OK is pressed is what
 // the page takes.
-#include "frame_fixture.h"
+#include "win/wizard_frame/frame_fixture.h"
 
 #include "ui/error_text.h"
 
