@@ -88,9 +88,9 @@ void examine_installed_product(install_session& session, std::wstring const& reg
     std::wstring version_text;
     if (!registered_program.empty()) {
         kiv::version_info const info = kiv::version_info::from_file(registered_program);
-        // file_version() is 0 without a fixed part; a program marked 0.0.0.0
-        // is taken the same way, as this version.
-        if (info.file_version() != 0) {
+        // Only a program without a fixed version part is taken for this
+        // version; one marked 0.0.0.0 is older.
+        if (info.has_fixed_part()) {
             file_version = info.file_version();
             version_text = info.display_label();
         }

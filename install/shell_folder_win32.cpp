@@ -1,12 +1,15 @@
 #include "install/shell_folder.h"
 
+#include "ui/window_helpers.h"
+
 #include <windows.h>
 #include <shlobj.h>
 
 std::wstring system_shell_folder(int csidl) {
     // The answer counts only by the buffer: the result code is not examined,
-    // and nothing is created (no CSIDL_FLAG_CREATE).
+    // and nothing is created (no CSIDL_FLAG_CREATE). The owner window is the
+    // one any dialog the shell shows for the lookup belongs to.
     wchar_t buffer[MAX_PATH] = {};
-    SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer);
+    SHGetFolderPathW(find_owner_window(), csidl, nullptr, SHGFP_TYPE_CURRENT, buffer);
     return buffer;
 }

@@ -2,8 +2,8 @@
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UBSan) in
 # build/fuzz and runs each for a bounded time:
 #   scripts/fuzz.sh [seconds per target, default 20] [target...]
-# Targets: log_reader text_decoder payload_compressed payload_archive
-# format_text typed_path (all by default). The growing corpus stays in
+# Targets: log_reader uninstall_records text_decoder payload_compressed
+# payload_archive format_text typed_path key_tree_reader (all by default). The growing corpus stays in
 # build/fuzz/corpus; seeds come from tests/fuzz/seeds. An input that makes a
 # target fail (a crash, a broken property, a hang of 10 s) is left in
 # build/fuzz/crashes: keep it as a regression test of the code it broke.
@@ -15,7 +15,8 @@ seconds=${1:-20}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] ||
-    targets=(log_reader text_decoder payload_compressed payload_archive format_text typed_path key_tree_reader)
+    targets=(log_reader uninstall_records text_decoder payload_compressed payload_archive format_text typed_path
+             key_tree_reader)
 
 dir=$root/build/fuzz
 if [ ! -f "$dir/build.ninja" ]; then

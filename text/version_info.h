@@ -25,6 +25,8 @@ public:
     // dwFileVersionMS in the high half, dwFileVersionLS in the low half; 0
     // without a fixed part.
     std::uint64_t file_version() const;
+    // Whether the resource has its fixed part (VS_FIXEDFILEINFO).
+    bool has_fixed_part() const noexcept { return fixed_ != nullptr; }
     // The named value of the first UTF-16 translation; empty when absent.
     std::wstring string_value(std::wstring_view name) const;
     std::wstring product_name() const { return string_value(L"ProductName"); }

@@ -31,6 +31,12 @@ std::wstring item_path(PCIDLIST_ABSOLUTE item) {
     return path;
 }
 
+std::wstring window_text(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
 BOOL CALLBACK find_edit_box(HWND child, LPARAM found) {
     wchar_t class_name[16] = {};
     GetClassNameW(child, class_name, 16);
@@ -73,7 +79,10 @@ public:
         if (!chosen) return {};
         std::wstring const chosen_path = item_path(chosen);
         CoTaskMemFree(chosen);
-        if (typed_accepted) return path;
+        // With an edit box the result is what it showed when OK was pressed,
+        // whatever item the dialog returns: Wine's dialog returns the selected
+        // item and never reports a text it could not resolve.
+        if (typed_accepted || shown_accepted) return path;
         if (chosen_path.empty()) return {};
         path = chosen_path;
         return path;
@@ -88,16 +97,53 @@ private:
         switch (message) {
         case BFFM_INITIALIZED:
             started = true;
+            if (edit_box(dialog)) watch_ok_button(dialog);
             select_existing_part(dialog);
             return 0;
         case BFFM_SELCHANGED:
             if (started) selection_changed(dialog, reinterpret_cast<PCIDLIST_ABSOLUTE>(lparam));
             return 0;
         case BFFM_VALIDATEFAILEDW:
+            // OK has already taken the text (see confirm); Windows then asks
+            // about the same text when it names no existing folder.
+            if (typed_accepted || shown_accepted) return 0;
             return accept_typed(dialog, reinterpret_cast<wchar_t const*>(lparam)) ? 0 : 1;
         default:
             return 0;
         }
+    }
+
+    // OK is seen before the dialog's own handling, which differs between
+    // Windows and Wine, so that the result is always the edit box's text.
+    void watch_ok_button(HWND dialog) {
+        SetPropW(dialog, dialog_property, this);
+        dialog_procedure = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&watching_procedure)));
+    }
+
+    static LRESULT CALLBACK watching_procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+        auto* const self = static_cast<folder_dialog*>(GetPropW(dialog, dialog_property));
+        WNDPROC const original = self->dialog_procedure;
+        if (message == WM_COMMAND && LOWORD(wparam) == IDOK && !self->confirm(dialog)) return 0;
+        if (message == WM_NCDESTROY) {
+            SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+            RemovePropW(dialog, dialog_property);
+        }
+        return CallWindowProcW(original, dialog, message, wparam, lparam);
+    }
+
+    // OK pressed: the folder shown, or a typed text once it is a valid path.
+    // False keeps the dialog open (the user has been told why).
+    bool confirm(HWND dialog) {
+        typed_accepted = shown_accepted = false;
+        HWND const edit = edit_box(dialog);
+        if (!edit) return true;
+        std::wstring const text = window_text(edit);
+        if (text == path) {
+            shown_accepted = true;
+            return true;
+        }
+        return accept_typed(dialog, text.c_str());
     }
 
     void apply_tail_to_path() {
@@ -115,7 +161,8 @@ private:
         SendMessageW(edit, EM_SETSEL, 0, -1);
     }
 
-    // The dialog opens on the deepest existing folder of the path.
+    // The dialog opens on the deepest existing folder of the path and shows
+    // the path itself, which stays the result until another folder is chosen.
     void select_existing_part(HWND dialog) {
         wchar_t folder[MAX_PATH] = {};
         lstrcpynW(folder, path.c_str(), MAX_PATH);
@@ -123,17 +170,27 @@ private:
         while (folder[0] && !(found = PathIsDirectoryW(folder) != FALSE))
             if (!PathRemoveFileSpecW(folder)) break;
         if (found) {
+            initial_selection = folder;
             SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder));
             SendMessageW(dialog, BFFM_SETEXPANDED, TRUE, reinterpret_cast<LPARAM>(folder));
         }
-        if (HWND edit = edit_box(dialog); edit && found) show_path(edit);
+        if (HWND edit = edit_box(dialog)) show_path(edit);
     }
 
     void selection_changed(HWND dialog, PCIDLIST_ABSOLUTE item) {
         std::wstring const selected = item_path(item);
+        HWND const edit = edit_box(dialog);
+        // The selection made on opening (Windows may report it late) keeps the
+        // folder the dialog was opened on.
+        if (!initial_selection.empty() && lstrcmpiW(selected.c_str(), initial_selection.c_str()) == 0) {
+            if (edit) show_path(edit);
+            return;
+        }
+        initial_selection.clear();
         path = selected;
-        apply_tail_to_path();
-        if (HWND edit = edit_box(dialog)) show_path(edit);
+        // An item without a file-system path gives no folder, tail or not.
+        if (!path.empty()) apply_tail_to_path();
+        if (edit) show_path(edit);
         else if (tail.empty()) SendMessageW(dialog, BFFM_ENABLEOK, 0, !selected.empty());
     }
 
@@ -169,12 +226,17 @@ private:
         return true;
     }
 
+    static constexpr wchar_t dialog_property[] = L"kiv.folder_dialog";
+
     std::wstring path;
     std::wstring tail;
     std::wstring title;
     bool com_initialized = false;
     bool started = false;
     bool typed_accepted = false;
+    bool shown_accepted = false;         // OK was pressed on the path the edit box showed
+    std::wstring initial_selection;      // the folder selected on opening, until another is chosen
+    WNDPROC dialog_procedure = nullptr;  // the dialog's own window procedure
 };
 
 }  // namespace

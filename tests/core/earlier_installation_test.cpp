@@ -32,6 +32,8 @@ TEST(earlier_installation, installed_state_table) {
         {true, pack_version(9, 0, 1, 2), newer_installed, 0, true},
         {true, ours - 1, older_installed, ours - 1, true},
         {true, pack_version(1, 2, 3, 4), older_installed, pack_version(1, 2, 3, 4), true},
+        // 0.0.0.0 is a version like any other: only a missing one counts as ours.
+        {true, 0, older_installed, 0, true},
         // The comparison is of the whole 64 bits: a higher minor outweighs any build.
         {true, pack_version(8, 1, 0xFFFF, 0xFFFF), older_installed, pack_version(8, 1, 0xFFFF, 0xFFFF), true},
         {true, pack_version(8, 3, 0, 0), newer_installed, 0, true},

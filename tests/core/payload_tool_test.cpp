@@ -1,6 +1,7 @@
 // The maker's payload tool, run in-process: commands, exit codes, messages,
 // and the archive it makes of the fixture manifest, byte for byte.
 #include "install/bzip2_stream.h"
+#include "install/path_text.h"
 #include "support/payload_maker.h"
 #include "support/scratch_folder.h"
 #include "tools/payload_tool/payload_tool.h"
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -118,6 +120,10 @@ TEST(payload_tool, bad_archives_fail_with_their_codes) {
     std::string damaged = good;
     damaged[damaged.size() - 2] ^= 0x10;
     write_bytes(folder / L"damaged.bz2", damaged);
+    // A flipped byte in the first block: the directory comes out garbled.
+    std::string garbled = good;
+    garbled[40] ^= 0x01;
+    write_bytes(folder / L"garbled.bz2", garbled);
     write_bytes(folder / L"truncated.bz2", good.substr(0, good.size() / 2));
     write_bytes(folder / L"short_directory.bz2", bzip2_compress(std::string("\x40\0\0\0\0\0\0\0\0\0\0\0", 12)));
     std::string decompressed = decompressed_payload({{L"a.txt", L"<InstallPath>", 0, "contents"}});
@@ -133,8 +139,10 @@ TEST(payload_tool, bad_archives_fail_with_their_codes) {
     row const rows[] = {
         {{L"verify", folder / L"damaged.bz2"}, "(compress:4)"},
         {{L"verify", folder / L"truncated.bz2"}, "(compress:4)"},
-        {{L"extract", folder / L"truncated.bz2", L"--install-path", install, L"--folders-root", shell}, "(compress:6)"},
-        {{L"extract", folder / L"damaged.bz2", L"--install-path", install, L"--folders-root", shell}, "(compress:6)"},
+        // Verified before anything is written, as the setup program does.
+        {{L"extract", folder / L"truncated.bz2", L"--install-path", install, L"--folders-root", shell}, "(compress:4)"},
+        {{L"extract", folder / L"damaged.bz2", L"--install-path", install, L"--folders-root", shell}, "(compress:4)"},
+        {{L"extract", folder / L"garbled.bz2", L"--install-path", install, L"--folders-root", shell}, "(compress:4)"},
         {{L"extract", folder / L"bad_crc.bz2", L"--install-path", install, L"--folders-root", shell}, "(compress:3)"},
         {{L"list", folder / L"short_directory.bz2"}, "(compress:7)"},
         {{L"list", folder / L"truncated.bz2"}, ""},
@@ -147,10 +155,57 @@ TEST(payload_tool, bad_archives_fail_with_their_codes) {
         EXPECT_EQ(result.err.rfind("error: ", 0), 0u) << result.err;
         EXPECT_TRUE(ends_with(result.err, r.code + "\n")) << result.err;
     }
+    EXPECT_FALSE(exists(shell)) << "a damaged archive writes nothing";
     tool_run const crc = run_tool({L"extract", folder / L"bad_crc.bz2", L"--install-path", install, L"--folders-root", shell});
     EXPECT_NE(crc.err.find("invalid checksum: "), std::string::npos) << crc.err;
     tool_run const missing = run_tool({L"verify", folder / L"missing.bz2"});
     EXPECT_NE(missing.err.find("missing.bz2"), std::string::npos) << missing.err;
+}
+
+TEST(payload_tool, extract_keeps_every_destination_inside_the_given_folders) {
+    scratch_folder folder;
+    std::wstring const install = folder / L"given\\install";
+    std::wstring const shell = folder / L"given\\shell";
+    // The unknown placeholder would leave its folder relative to the current one.
+    std::wstring const relative = L"lumenix-outside-" + std::to_wstring(std::random_device{}());
+    struct row {
+        test_file outside;
+        std::string reason;
+    };
+    row const rows[] = {
+        {{L"C:\\build\\escaped.txt", L"<InstallPath>\\..\\..\\escaped", 0, "x"}, "climbs out of its folder"},
+        {{L"C:\\build\\escaped.txt", L"<CommonData>\\Veltrand Works\\..\\..\\..", 0, "x"}, "climbs out of its folder"},
+        {{L"C:\\build\\escaped.txt", L"C:\\Tools", 0, "x"}, "is an absolute folder"},
+        {{L"C:\\build\\escaped.txt", L"\\\\server\\share", 0, "x"}, "is an absolute folder"},
+        {{L"C:\\build\\escaped.txt", L"\\Tools", 0, "x"}, "is an absolute folder"},
+        {{L"C:\\build\\escaped.txt", L"<Elsewhere>\\" + relative, 0, "x"}, "unknown placeholder \"<Elsewhere>\""},
+        {{L"C:\\build\\escaped.txt", relative, 0, "x"}, "starts with no placeholder"},
+        {{L"C:\\build\\..", L"<InstallPath>", 0, "x"}, "its file name \"..\" names no file"},
+    };
+    for (auto const& r : rows) {
+        SCOPED_TRACE(kiv::wide_to_utf8(r.outside.destination));
+        std::vector<test_file> const files = {{L"C:\\build\\Lumenix.exe", L"<InstallPath>", 1, "program"},
+                                              r.outside};
+        write_bytes(folder / L"outside.bz2", bzip2_compress(decompressed_payload(files)));
+        tool_run const refused = run_tool({L"extract", folder / L"outside.bz2", L"--install-path", install,
+                                           L"--temporary-path", folder / L"given\\work", L"--folders-root", shell});
+        EXPECT_EQ(refused.exit_code, 1);
+        EXPECT_EQ(refused.err.rfind("error: entry 2, " + kiv::wide_to_utf8(file_name_of(r.outside.source_path)) +
+                                        ": its ", 0), 0u) << refused.err;
+        EXPECT_NE(refused.err.find(r.reason), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("--allow-outside"), std::string::npos) << refused.err;
+        EXPECT_TRUE(refused.out.empty()) << refused.out;
+        EXPECT_FALSE(exists(folder / L"given")) << "nothing is written, not even the entries inside";
+        EXPECT_FALSE(exists(relative));
+    }
+
+    // Told so, the tool writes where the archive says.
+    std::vector<test_file> const climbing = {{L"C:\\build\\escaped.txt", L"<InstallPath>\\..\\..\\escaped", 0, "x"}};
+    write_bytes(folder / L"climbing.bz2", bzip2_compress(decompressed_payload(climbing)));
+    tool_run const allowed = run_tool({L"extract", folder / L"climbing.bz2", L"--install-path", install,
+                                       L"--folders-root", shell, L"--allow-outside"});
+    EXPECT_EQ(allowed.exit_code, 0) << allowed.err;
+    EXPECT_EQ(read_bytes(folder / L"escaped\\escaped.txt"), "x");
 }
 
 TEST(payload_tool, manifest_mistakes_name_their_line) {

@@ -6,12 +6,14 @@
 #include "install/payload.h"
 #include "install/payload_format.h"
 #include "install/shell_folder.h"
+#include "tools/payload_tool/destination_check.h"
 #include "tools/payload_tool/manifest.h"
 #include "tools/payload_tool/pack.h"
 #include "tools/payload_tool/tool_failure.h"
 #include "winsys/file_system.h"
 #include "winsys/utf8_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -38,10 +41,14 @@ char const usage_text[] =
     "  verify ARCHIVE\n"
     "      decompresses the whole archive as the setup program's verification does.\n"
     "  extract ARCHIVE --install-path DIR [--sample-path DIR] [--temporary-path DIR]\n"
-    "                  [--folders-root DIR]\n"
-    "      extracts every file as the setup program does, checking each CRC-32.\n"
+    "                  [--folders-root DIR] [--allow-outside]\n"
+    "      verifies the archive, then extracts every file as the setup program does,\n"
+    "      checking each CRC-32; a damaged archive writes nothing.\n"
     "      --folders-root puts the shell's folders (<CommonData>, <Desktop>, ...)\n"
     "      below DIR, one folder per placeholder; without Windows they exist only so.\n"
+    "      An entry whose destination starts with no placeholder or an unknown one,\n"
+    "      or climbs with \"..\", is refused before anything is written, unless\n"
+    "      --allow-outside lets it land where it says.\n"
     "\n"
     "Exit code 0 on success, 2 on a usage error, 1 on any other failure.\n";
 
@@ -55,21 +62,29 @@ std::string code_text(std::error_code code) {
     return std::string(code.category().name()) + ":" + std::to_string(code.value());
 }
 
-// Arguments after the command: positional ones and --name VALUE options.
+// Arguments after the command: positional ones, --name VALUE options and
+// --name flags.
 struct parsed_arguments {
     std::vector<std::wstring> positional;
     std::map<std::wstring, std::wstring> options;
+    std::set<std::wstring> flags;
 };
 
 parsed_arguments parse_arguments(std::vector<std::wstring> const& arguments, std::size_t positional_count,
-                                 std::vector<std::wstring> const& allowed_options) {
+                                 std::vector<std::wstring> const& allowed_options,
+                                 std::vector<std::wstring> const& allowed_flags = {}) {
     parsed_arguments parsed;
+    auto const listed = [](std::vector<std::wstring> const& names, std::wstring const& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         std::wstring const& argument = arguments[i];
         if (argument.size() > 2 && argument.compare(0, 2, L"--") == 0) {
-            bool allowed = false;
-            for (auto const& name : allowed_options) allowed = allowed || name == argument;
-            if (!allowed) throw usage_error{"unknown option " + text(argument)};
+            if (listed(allowed_flags, argument)) {
+                parsed.flags.insert(argument);
+                continue;
+            }
+            if (!listed(allowed_options, argument)) throw usage_error{"unknown option " + text(argument)};
             if (i + 1 >= arguments.size()) throw usage_error{text(argument) + " needs a value"};
             parsed.options[argument] = arguments[++i];
         } else {
@@ -152,16 +167,34 @@ private:
     directory_collector collector_;
 };
 
-int list_command(std::vector<std::wstring> const& arguments, std::ostream& out) {
-    parsed_arguments const parsed = parse_arguments(arguments, 1, {});
-    std::ifstream in = open_archive(parsed.positional[0]);
+// The archive's directory, its destinations as folder texts.
+std::vector<payload_entry> read_directory(std::istream& in) {
     directory_sink sink;
     try {
         copy_decompressed(in, sink);
         throw tool_failure("the archive ends inside its directory", make_error_code(compress_errc::unexpected_error));
     } catch (directory_sink::complete const&) {
     }
-    for (auto const& entry : parse_payload_directory(sink.bytes())) {
+    return parse_payload_directory(sink.bytes());
+}
+
+// Decompresses the whole archive; a damaged one fails as the setup program's
+// verification does.
+void verify_archive(std::istream& in, std::wstring const& name) {
+    if (!verify_payload(in))
+        throw tool_failure(text(name) + ": the archive is damaged or truncated",
+                           make_error_code(compress_errc::verification_failed));
+}
+
+void rewind(std::istream& in) {
+    in.clear();
+    in.seekg(0);
+}
+
+int list_command(std::vector<std::wstring> const& arguments, std::ostream& out) {
+    parsed_arguments const parsed = parse_arguments(arguments, 1, {});
+    std::ifstream in = open_archive(parsed.positional[0]);
+    for (auto const& entry : read_directory(in)) {
         char numbers[64];
         std::snprintf(numbers, sizeof numbers, "%" PRIu32 "\t%" PRIu64 "\t%08" PRIx32 "\t", entry.kind, entry.size,
                       entry.crc32);
@@ -173,20 +206,27 @@ int list_command(std::vector<std::wstring> const& arguments, std::ostream& out) 
 int verify_command(std::vector<std::wstring> const& arguments, std::ostream& out) {
     parsed_arguments const parsed = parse_arguments(arguments, 1, {});
     std::ifstream in = open_archive(parsed.positional[0]);
-    if (!verify_payload(in))
-        throw tool_failure(text(parsed.positional[0]) + ": the archive is damaged or truncated",
-                           make_error_code(compress_errc::verification_failed));
+    verify_archive(in, parsed.positional[0]);
     out << "verified: " << text(parsed.positional[0]) << "\n";
     return 0;
 }
 
 int extract_command(std::vector<std::wstring> const& arguments, std::ostream& out) {
-    parsed_arguments const parsed = parse_arguments(
-        arguments, 1, {L"--install-path", L"--sample-path", L"--temporary-path", L"--folders-root"});
+    parsed_arguments const parsed =
+        parse_arguments(arguments, 1, {L"--install-path", L"--sample-path", L"--temporary-path", L"--folders-root"},
+                        {L"--allow-outside"});
     std::wstring const install_path = option(parsed, L"--install-path");
     if (install_path.empty()) throw usage_error{"extract needs --install-path DIR"};
     shell_folders_redirection const redirection(option(parsed, L"--folders-root"));
     std::ifstream in = open_archive(parsed.positional[0]);
+    // Nothing is written before the whole archive is known to be sound and
+    // every destination to stay inside the folders given.
+    verify_archive(in, parsed.positional[0]);
+    rewind(in);
+    if (!parsed.flags.contains(L"--allow-outside")) {
+        check_destinations(read_directory(in));
+        rewind(in);
+    }
 
     std::optional<notification::failed> failure;
     std::size_t files = 0;

@@ -92,6 +92,7 @@ TEST(earlier_installation, installed_state_from_the_program_version) {
         {L"version_no_version.exe", same_installed, 0, false},
         {L"version_build_flags.exe", newer_installed, 0, true},  // 9.0.1.2
         {L"version_codepage_1252_only.exe", older_installed, pack_version(1, 2, 3, 4), true},
+        {L"version_zero_version.exe", older_installed, 0, true},  // 0.0.0.0
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.fixture ? c.fixture : L"none");
