@@ -15,6 +15,7 @@
 #include "install/uninstall_entry.h"
 #include "records/backup.h"
 #include "records/log_format.h"
+#include "records/same_path.h"
 #include "winsys/link_guard.h"
 #include "ui/error_text.h"
 #include "winsys/product_path.h"
@@ -22,6 +23,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -43,9 +45,9 @@ std::wstring result_line(bool ok) { return load_text(ok ? text_log_ok : text_log
 // Undoes the run. What cannot be undone (a folder someone else put a file
 // into, a file in use) is listed on the page with the place where its
 // original is kept; the failure already shown on the status line stands.
-// False when an original still waits in the working folder.
-bool roll_back(installation_page& page, install_session& session) {
-    bool originals_back = true;
+// Returns the backups of the originals that still wait in the working folder.
+std::vector<std::wstring> roll_back(installation_page& page, install_session& session) {
+    std::vector<std::wstring> kept;
     for (auto const& failure : session.uninstall_log.rollback()) {
         std::wstring const reason = error_text(static_cast<std::uint32_t>(
             failure.error.category() == std::system_category()
@@ -54,10 +56,10 @@ bool roll_back(installation_page& page, install_session& session) {
         page.append_log(format_text(load_text(text_not_undone), failure.name, reason) + line_end);
         if (!failure.backup.empty()) {
             page.append_log(format_text(load_text(text_original_kept), failure.name, failure.backup) + line_end);
-            originals_back = false;
+            kept.push_back(failure.backup);
         }
     }
-    return originals_back;
+    return kept;
 }
 
 // The working folder goes with whatever is in it (the DirectX engine may
@@ -110,7 +112,27 @@ void create_shortcuts(installation_page& page, install_session& session, std::ws
 // unless originals that could not be put back still wait in the working
 // folder, where the page names them.
 void undo_run(installation_page& page, install_session& session, kiv::held_protected_folder& work) {
-    if (roll_back(page, session)) delete_working_folder(work);
+    std::vector<std::wstring> const kept = roll_back(page, session);
+    if (kept.empty()) {
+        delete_working_folder(work);
+        return;
+    }
+    work.release();
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator(work.path(), error)) {
+        std::wstring const path = entry.path().wstring();
+        if (std::any_of(kept.begin(), kept.end(), [&](std::wstring const& k) { return kiv::same_path(k, path); }))
+            continue;
+        if (entry.is_directory(error) && !entry.is_symlink(error)) {
+            kiv::remove_tree_below(work.path(), path);
+        } else {
+            try {
+                kiv::remove_below(work.path(), path);
+            } catch (std::exception const&) {
+                // Left in the folder with the originals.
+            }
+        }
+    }
 }
 
 // A folder made for the product gets the rights of Program Files

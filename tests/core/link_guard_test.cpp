@@ -99,11 +99,14 @@ TEST_F(probed, the_first_link_on_the_way_is_found_but_not_the_base_itself) {
     EXPECT_EQ(kiv::first_link_on_way(L"C:\\ProgramData", file), L"");
     links = {L"C:\\ProgramData"};  // a base may be redirected by the system
     EXPECT_EQ(kiv::first_link_on_way(L"C:\\ProgramData", file), L"");
-    links = {L"C:\\ProgramData\\Veltrand Works"};  // made by another user
+    links = {L"C:\\ProgramData\\Veltrand Works"};
+    EXPECT_EQ(kiv::first_link_on_way(L"C:\\ProgramData", file), L"") << "made by the administrators";
+    foreign = links;  // made by another user
     EXPECT_EQ(kiv::first_link_on_way(L"C:\\ProgramData", file), L"C:\\ProgramData\\Veltrand Works");
     EXPECT_THROW(kiv::folder_chain(L"C:\\ProgramData", L"C:\\ProgramData\\Veltrand Works\\Lumenix 8"),
                  fs::filesystem_error);
     links = {file};  // the file itself: the chain of its folders holds
+    foreign = links;
     EXPECT_EQ(kiv::first_link_on_way(L"C:\\ProgramData", file), file);
     EXPECT_NO_THROW(kiv::folder_chain(L"C:\\ProgramData", L"C:\\ProgramData\\Veltrand Works\\Lumenix 8"));
 }
@@ -132,8 +135,15 @@ TEST_F(probed, users_get_rights_only_on_what_the_administrators_own_outside_the_
 #ifndef _WIN32
 // Without Windows, symbolic links are the links, and the guard's operations
 // run on real folders.
+std::optional<bool> nobody_trusted(std::wstring const&) { return false; }
+
 class on_disk : public ::testing::Test {
 protected:
+    // Every link here counts as made by another user (the tests run as root).
+    void SetUp() override { previous_owner_ = kiv::replace_owner_prober(&nobody_trusted); }
+    void TearDown() override { kiv::replace_owner_prober(previous_owner_); }
+    kiv::owner_prober previous_owner_ = nullptr;
+
     static std::wstring path(fs::path const& p) { return kiv::wide_path(p); }
     static fs::path touch(fs::path const& p) {
         fs::create_directories(p.parent_path());

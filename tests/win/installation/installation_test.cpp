@@ -555,6 +555,9 @@ TEST_F(installation, a_rollback_names_what_it_could_not_undo_and_where_the_origi
     // Everything else is as it was: the program's place holds the new file,
     // and its original lies in the named backup.
     ASSERT_TRUE(MoveFileExW(backup.c_str(), program.c_str(), MOVEFILE_REPLACE_EXISTING));
+    // The protected working folder kept nothing but that original.
+    std::wstring const kept_in = backup.substr(0, backup.find_last_of(L'\\'));
+    EXPECT_TRUE(RemoveDirectoryW(kept_in.c_str())) << "more than the original was left in " << narrow(kept_in);
     EXPECT_EQ(machine_state(temp.path()), before);
     EXPECT_TRUE(get_session().uninstall_log.new_records().empty());
 }
