@@ -10,6 +10,7 @@
 #include "install/known_folders.h"
 #include "install/path_text.h"
 #include "install/payload.h"
+#include "install/payload_verification.h"
 #include "install/registration_run.h"
 #include "install/shortcut.h"
 #include "install/uninstall_entry.h"
@@ -21,6 +22,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -28,9 +30,20 @@ constexpr wchar_t line_end[] = L"\r\n";
 
 std::string_view substitute_payload;
 
-memory_istream open_installation_payload() {
-    if (substitute_payload.data()) return memory_istream(substitute_payload.data(), substitute_payload.size());
-    return open_payload_resource();
+std::string_view installation_payload() {
+    return substitute_payload.data() ? substitute_payload : payload_resource_bytes();
+}
+
+// The verification of the payload that the installation extracts, kept for
+// every run of the process.
+std::unique_ptr<payload_verification> verification;
+
+payload_verification& current_verification() {
+    std::string_view const payload = installation_payload();
+    if (!verification || verification->payload().data() != payload.data() ||
+        verification->payload().size() != payload.size())
+        verification = std::make_unique<payload_verification>(payload);
+    return *verification;
 }
 
 std::wstring result_line(bool ok) { return load_text(ok ? text_log_ok : text_log_failed) + line_end; }
@@ -101,7 +114,14 @@ void undo_run(install_session& session, std::vector<std::wstring> const& tempora
 
 }  // namespace
 
-void substitute_installation_payload(std::string_view bytes) { substitute_payload = bytes; }
+void substitute_installation_payload(std::string_view bytes) {
+    verification.reset();  // other bytes may come at the same place
+    substitute_payload = bytes;
+}
+
+void start_payload_verification() { current_verification(); }
+
+void stop_payload_verification() { verification.reset(); }
 
 bool run_installation(installation_page& page) {
     install_session& session = get_session();
@@ -118,8 +138,9 @@ bool run_installation(installation_page& page) {
     }
     page.show_progress();
 
-    memory_istream payload = open_installation_payload();
-    installation_run run{page, session, payload, cursor, {}, {}, {session.work_folder}, {}};
+    std::string_view const bytes = installation_payload();
+    memory_istream payload(bytes.data(), bytes.size());
+    installation_run run{page, session, current_verification(), cursor, {}, {}, {session.work_folder}, {}};
     std::wstring const sample_folder = format_text(load_text(text_examples), product_name);
     if (!extract_payload(payload, session.install_folder, sample_folder, session.work_folder,
                          [&run](notification event) { return handle_notification(run, event); })) {
