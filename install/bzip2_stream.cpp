@@ -97,8 +97,9 @@ public:
     // Drops what lies wholly before `bit`.
     void forget_before(std::uint64_t bit) {
         std::uint64_t const byte = bit / 8;
-        // Moving the rest costs little once a good part can go.
-        if (byte - base_ < bytes_.size() / 2 || byte - base_ < read_bytes) return;
+        // Moved down once a few pieces can go, so that the buffer stays
+        // within the read-ahead and four pieces.
+        if (byte - base_ < 4 * read_bytes) return;
         bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(byte - base_));
         base_ = byte;
         marks_.erase(marks_.begin(), std::lower_bound(marks_.begin(), marks_.end(), bit,

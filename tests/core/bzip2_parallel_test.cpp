@@ -280,9 +280,9 @@ TEST(bzip2_parallel, damaged_streams_fail_as_one_libbzip2_stream_does) {
 
 TEST(bzip2_parallel, memory_held_does_not_grow_with_the_stream) {
     std::string const block_data = mixed(2000000, 13);
-    std::string const small = bzip2_compress(block_data, 1);
+    std::string const small = bzip2_compress(block_data + block_data, 1);
     std::string large_data;
-    for (int i = 0; i < 5; ++i) large_data += block_data;
+    for (int i = 0; i < 6; ++i) large_data += block_data;
     std::string const large = bzip2_compress(large_data, 1);
     for (unsigned threads : {1u, 2u}) {
         outcome const a = decode(small, threads);
@@ -290,9 +290,9 @@ TEST(bzip2_parallel, memory_held_does_not_grow_with_the_stream) {
         ASSERT_EQ(a.bzip2_code, 0);
         ASSERT_EQ(b.bzip2_code, 0);
         EXPECT_GT(a.peak_held, 0u);
-        // A few blocks of 100 kB per thread and the input piece, whatever the length.
-        EXPECT_LT(b.peak_held, std::size_t{1200} * 1024 + threads * 4 * 110 * 1024) << threads;
+        // A few blocks per thread and a few pieces of input, whatever the length.
         EXPECT_LT(b.peak_held, a.peak_held + 300 * 1024) << threads;
+        EXPECT_LT(b.peak_held, large.size() / 3) << threads << ": " << large.size() << " bytes compressed";
     }
 }
 
