@@ -15,7 +15,8 @@ seconds=${1:-20}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] ||
-    targets=(log_reader text_decoder payload_compressed payload_archive format_text typed_path key_tree_reader)
+    targets=(log_reader text_decoder payload_compressed payload_archive format_text typed_path key_tree_reader
+             bzip2_blocks)
 
 dir=$root/build/fuzz
 if [ ! -f "$dir/build.ninja" ]; then
