@@ -4,6 +4,7 @@
 #include "install/bzip2_blocks.h"
 #include "install/compress_error.h"
 #include "install/worker_pool.h"
+#include "winsys/worker_threads.h"
 
 #include <bzlib.h>
 
@@ -66,7 +67,7 @@ public:
     std::uint64_t end_bit() const noexcept { return (base_ + bytes_.size()) * 8; }
     bool exhausted() const noexcept { return exhausted_; }
     std::uint64_t bytes_read() const noexcept { return base_ + bytes_.size(); }
-    std::size_t held() const noexcept { return bytes_.size(); }
+    std::size_t held() const noexcept { return bytes_.capacity(); }
 
     std::uint64_t bits(std::uint64_t bit, unsigned count) const {
         return read_bits(bytes_.data(), bit - base_ * 8, count);
@@ -94,20 +95,26 @@ public:
         return {first, last};
     }
 
-    // Drops what lies wholly before `bit`.
-    void forget_before(std::uint64_t bit) {
-        std::uint64_t const byte = bit / 8;
-        // Moved down once a few pieces can go, so that the buffer stays
-        // within the read-ahead and four pieces.
-        if (byte - base_ < 4 * read_bytes) return;
-        bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(byte - base_));
-        base_ = byte;
-        marks_.erase(marks_.begin(), std::lower_bound(marks_.begin(), marks_.end(), bit,
-                                                      [](bzip2_mark const& m, std::uint64_t b) { return m.bit < b; }));
-    }
+    // What lies wholly before `bit` is not needed any more.
+    void forget_before(std::uint64_t bit) { keep_from_ = std::max(keep_from_, bit / 8); }
 
 private:
+    // Moves the bytes still needed to the front instead of growing, and
+    // grows when they leave less than four pieces of room.
+    void make_room() {
+        if (bytes_.size() + read_bytes <= bytes_.capacity()) return;
+        if (keep_from_ > base_) {
+            bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(keep_from_ - base_));
+            base_ = keep_from_;
+            marks_.erase(marks_.begin(), std::lower_bound(marks_.begin(), marks_.end(), base_ * 8,
+                                                          [](bzip2_mark const& m, std::uint64_t b) { return m.bit < b; }));
+        }
+        if (bytes_.size() + 4 * read_bytes > bytes_.capacity())
+            bytes_.reserve(bytes_.size() + 4 * read_bytes + bytes_.size() / 4);
+    }
+
     void read() {
+        make_room();
         std::size_t const old = bytes_.size();
         bytes_.resize(old + read_bytes);
         clear_runtime_errors();
@@ -130,6 +137,7 @@ private:
     std::istream& source_;
     std::vector<unsigned char> bytes_;
     std::uint64_t base_ = 0;  // the byte of the input that bytes_ begins with
+    std::uint64_t keep_from_ = 0;  // the first byte still needed
     std::deque<bzip2_mark> marks_;
     std::uint64_t scan_from_ = 0;
     bool exhausted_ = false;
@@ -149,7 +157,7 @@ public:
         : input_(source),
           sink_(sink),
           options_(options),
-          threads_(options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency())),
+          threads_(options.threads ? options.threads : kiv::busy_thread_count()),
           pool_(threads_, options.background) {}
 
     std::uint64_t run();
@@ -238,7 +246,8 @@ std::optional<bzip2_mark> parallel_reader::next_mark(std::uint64_t after, std::u
 }
 
 // Hands the blocks that follow the reader's position to the workers, as far
-// as their signatures are known, up to two blocks per thread.
+// as their signatures are known, up to two blocks per thread. Without
+// workers the reader decodes each block itself when its turn comes.
 void parallel_reader::look_ahead() {
     std::uint64_t const max_bits = bzip2_max_block_bits(level_);
     std::size_t const most = 2 * std::size_t{threads_};

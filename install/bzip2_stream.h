@@ -36,7 +36,8 @@ inline constexpr std::size_t bzip2_block_bytes = 4096;
 
 // How copy_decompressed spreads its work.
 struct bzip2_decode_options {
-    // Threads that decode blocks; 0: one per processor core.
+    // Threads that decode blocks; 0: one per processor core (none under
+    // Wine: the calling thread decodes them itself).
     unsigned threads = 0;
     // Decoding threads below normal priority, for work done ahead of need.
     bool background = false;

@@ -2,25 +2,36 @@
 
 #include "install/memory_stream.h"
 #include "install/payload.h"
-#include "winsys/thread_priority.h"
+#include "winsys/worker_threads.h"
 
 #include <chrono>
 
+namespace {
+
+bool verify(std::string_view payload, std::atomic<bool> const* cancelled, bool background) {
+    memory_istream in(payload.data(), payload.size());
+    bzip2_decode_options options;
+    options.background = background;
+    options.cancelled = cancelled;
+    return verify_payload(in, options);
+}
+
+}  // namespace
+
 payload_verification::payload_verification(std::string_view payload)
     : payload_(payload), result_(promise_.get_future().share()) {
+    // Where no thread may work beside the user interface, the first question
+    // does the work.
+    if (kiv::busy_thread_count() == 0) return;
     thread_ = std::thread([this] {
         kiv::lower_thread_priority();
-        memory_istream in(payload_.data(), payload_.size());
-        bzip2_decode_options options;
-        options.background = true;
-        options.cancelled = &cancelled_;
-        promise_.set_value(verify_payload(in, options));
+        promise_.set_value(verify(payload_, &cancelled_, true));
     });
 }
 
 payload_verification::~payload_verification() {
     cancel();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 bool payload_verification::done() const {
@@ -28,6 +39,7 @@ bool payload_verification::done() const {
 }
 
 bool payload_verification::result(std::function<void()> const& wait) {
+    if (!thread_.joinable() && !done()) promise_.set_value(verify(payload_, &cancelled_, false));
     while (result_.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready) wait();
     return result_.get();
 }

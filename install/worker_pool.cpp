@@ -1,6 +1,6 @@
 #include "install/worker_pool.h"
 
-#include "winsys/thread_priority.h"
+#include "winsys/worker_threads.h"
 
 worker_pool::worker_pool(unsigned threads, bool background) {
     threads_.reserve(threads);

@@ -1,5 +1,0 @@
-#include "winsys/thread_priority.h"
-
-#include <windows.h>
-
-void kiv::lower_thread_priority() noexcept { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
