@@ -1,5 +1,6 @@
 // The program's entry point: start-up, then the wizard.
 #include "app/session.h"
+#include "install/installation.h"
 #include "resources/resource_ids.h"
 #include "ui/dlg_main.h"
 #include "ui/window_helpers.h"
@@ -30,7 +31,11 @@ int win_main(HINSTANCE, HINSTANCE, wchar_t*, int) {
                                                        IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR)));
     set_app_icon(app_icon.get());
     get_session();
-    if (init_session()) get_main_frame().create(nullptr, IDD_MAIN);
+    if (init_session()) {
+        start_payload_verification();
+        get_main_frame().create(nullptr, IDD_MAIN);
+        stop_payload_verification();
+    }
     // The exit code is 0 in every case: a refused start, a cancelled wizard
     // and a completed installation alike.
     return 0;

@@ -1,14 +1,23 @@
 #include "install/bzip2_stream.h"
 
+#include "install/bzip2_block_decoder.h"
+#include "install/bzip2_blocks.h"
 #include "install/compress_error.h"
+#include "install/worker_pool.h"
+#include "winsys/worker_threads.h"
 
 #include <bzlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <deque>
+#include <future>
 #include <istream>
-#include <new>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -25,37 +34,6 @@ std::string bzip2_message(int code) {
     return std::string("libbzip2: ") + name;
 }
 
-// libbzip2's decompressor, normal (not "small") mode.
-class decompressor {
-public:
-    decompressor() { start(); }
-    ~decompressor() { BZ2_bzDecompressEnd(&stream_); }
-    decompressor(decompressor const&) = delete;
-    decompressor& operator=(decompressor const&) = delete;
-
-    // Begins the next of several concatenated streams, keeping the input.
-    void restart() {
-        char* next_in = stream_.next_in;
-        unsigned avail_in = stream_.avail_in;
-        BZ2_bzDecompressEnd(&stream_);
-        start();
-        stream_.next_in = next_in;
-        stream_.avail_in = avail_in;
-    }
-
-    bz_stream& stream() noexcept { return stream_; }
-
-private:
-    void start() {
-        stream_ = bz_stream{};
-        int const result = BZ2_bzDecompressInit(&stream_, 0, 0);
-        if (result == BZ_MEM_ERROR) throw std::bad_alloc();
-        if (result != BZ_OK) throw bzip2_error(result);
-    }
-
-    bz_stream stream_;
-};
-
 // A failing read of a file stream leaves its cause in the C run time's error
 // variables; earlier values must not be taken for it.
 void clear_runtime_errors() noexcept {
@@ -65,12 +43,296 @@ void clear_runtime_errors() noexcept {
 #endif
 }
 
-void deliver(byte_sink& sink, char const* data, std::size_t size) {
-    while (size > 0) {
-        std::size_t const used = sink.write(data, size);
-        data += used;
-        size -= used;
+constexpr std::size_t read_bytes = 256 * 1024;
+
+// The compressed input from the reader's position on, with every signature
+// found in it. Positions are bits from the start of what was read.
+class input_window {
+public:
+    explicit input_window(std::istream& source) : source_(source) {}
+
+    // Reads until the bits before `bit` are here or the input ends; true
+    // when they are here.
+    bool reach(std::uint64_t bit) {
+        while (end_bit() < bit && !exhausted_) read();
+        return end_bit() >= bit;
     }
+
+    // Reads one more piece; false when the input has ended.
+    bool read_more() {
+        if (!exhausted_) read();
+        return !exhausted_;
+    }
+
+    std::uint64_t end_bit() const noexcept { return (base_ + bytes_.size()) * 8; }
+    bool exhausted() const noexcept { return exhausted_; }
+    std::uint64_t bytes_read() const noexcept { return base_ + bytes_.size(); }
+    std::size_t held() const noexcept { return bytes_.capacity(); }
+
+    std::uint64_t bits(std::uint64_t bit, unsigned count) const {
+        return read_bits(bytes_.data(), bit - base_ * 8, count);
+    }
+    std::uint8_t byte(std::uint64_t index) const { return bytes_[index - base_]; }
+
+    // The first signature that begins after `bit`, if one was found yet.
+    std::optional<bzip2_mark> mark_after(std::uint64_t bit) const {
+        auto const found = std::upper_bound(marks_.begin(), marks_.end(), bit,
+                                            [](std::uint64_t b, bzip2_mark const& m) { return b < m.bit; });
+        if (found == marks_.end()) return std::nullopt;
+        return *found;
+    }
+
+    // The bits [begin, end) as a stream of their own (see wrap_bzip2_block).
+    std::vector<unsigned char> wrap(std::uint64_t begin, std::uint64_t end, int level, bool close) const {
+        return wrap_bzip2_block(bytes_.data(), begin - base_ * 8, end - base_ * 8, level, close);
+    }
+
+    // A copy of the bytes that hold the bits [begin, end) and the bit
+    // offset of `begin` in it, for a wrap on another thread.
+    std::vector<unsigned char> copy(std::uint64_t begin, std::uint64_t end) const {
+        auto const first = bytes_.begin() + static_cast<std::ptrdiff_t>(begin / 8 - base_);
+        auto const last = bytes_.begin() + static_cast<std::ptrdiff_t>((end + 7) / 8 - base_);
+        return {first, last};
+    }
+
+    // What lies wholly before `bit` is not needed any more.
+    void forget_before(std::uint64_t bit) { keep_from_ = std::max(keep_from_, bit / 8); }
+
+private:
+    // Moves the bytes still needed to the front instead of growing, and
+    // grows when they leave less than four pieces of room.
+    void make_room() {
+        if (bytes_.size() + read_bytes <= bytes_.capacity()) return;
+        if (keep_from_ > base_) {
+            bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(keep_from_ - base_));
+            base_ = keep_from_;
+            marks_.erase(marks_.begin(), std::lower_bound(marks_.begin(), marks_.end(), base_ * 8,
+                                                          [](bzip2_mark const& m, std::uint64_t b) { return m.bit < b; }));
+        }
+        if (bytes_.size() + 4 * read_bytes > bytes_.capacity())
+            bytes_.reserve(bytes_.size() + 4 * read_bytes + bytes_.size() / 4);
+    }
+
+    void read() {
+        make_room();
+        std::size_t const old = bytes_.size();
+        bytes_.resize(old + read_bytes);
+        clear_runtime_errors();
+        source_.read(reinterpret_cast<char*>(bytes_.data() + old), read_bytes);
+        std::size_t const got = static_cast<std::size_t>(source_.gcount());
+        bytes_.resize(old + got);
+        if (source_.bad()) throw std::ios_base::failure("cannot read the payload");
+        if (got == 0) {
+            exhausted_ = true;
+            return;
+        }
+        std::vector<bzip2_mark> found;
+        std::uint64_t const from = scan_from_ > base_ * 8 ? scan_from_ - base_ * 8 : 0;
+        find_bzip2_marks(bytes_.data(), bytes_.size(), from, found);
+        for (bzip2_mark& mark : found) marks_.push_back({mark.bit + base_ * 8, mark.end});
+        // The last 47 bits may begin a signature that the next piece ends.
+        scan_from_ = end_bit() >= 47 ? end_bit() - 47 : 0;
+    }
+
+    std::istream& source_;
+    std::vector<unsigned char> bytes_;
+    std::uint64_t base_ = 0;  // the byte of the input that bytes_ begins with
+    std::uint64_t keep_from_ = 0;  // the first byte still needed
+    std::deque<bzip2_mark> marks_;
+    std::uint64_t scan_from_ = 0;
+    bool exhausted_ = false;
+};
+
+// A block decoding ahead on a worker: bits [begin, end) of the input.
+struct block_ahead {
+    std::uint64_t begin;
+    std::uint64_t end;
+    std::size_t input_bytes;
+    std::future<bzip2_block_result> result;
+};
+
+class parallel_reader {
+public:
+    parallel_reader(std::istream& source, byte_sink& sink, bzip2_decode_options const& options)
+        : input_(source),
+          sink_(sink),
+          options_(options),
+          threads_(options.threads ? options.threads : kiv::busy_thread_count()),
+          pool_(threads_, options.background) {}
+
+    std::uint64_t run();
+
+private:
+    void throw_if_cancelled() const {
+        if (options_.cancelled && options_.cancelled->load()) throw bzip2_cancelled();
+    }
+    bool read_header();
+    void read_block();
+    void read_end();
+    bzip2_block_result decode_here(std::uint64_t begin, std::uint64_t end) const;
+    void look_ahead();
+    std::optional<bzip2_mark> next_mark(std::uint64_t after, std::uint64_t limit);
+    void note_held(std::size_t output);
+
+    input_window input_;
+    byte_sink& sink_;
+    bzip2_decode_options const& options_;
+    unsigned const threads_;
+    std::deque<block_ahead> ahead_;  // in input order
+    std::uint64_t position_ = 0;      // the bit where the next header, block or end begins
+    std::uint64_t ahead_from_ = 0;    // blocks beginning after this bit are not yet handed out
+    int level_ = 9;
+    std::uint32_t stream_crc_ = 0;
+    // Declared last: destroyed first, so no worker outlives what it uses.
+    worker_pool pool_;
+};
+
+std::uint64_t parallel_reader::run() {
+    while (read_header()) {
+        for (;;) {
+            throw_if_cancelled();
+            if (!input_.reach(position_ + 48)) throw bzip2_error(BZ_UNEXPECTED_EOF);
+            std::uint64_t const signature = input_.bits(position_, 48);
+            if (signature == bzip2_end_signature) break;
+            if (signature != bzip2_block_signature) throw bzip2_error(BZ_DATA_ERROR);
+            read_block();
+        }
+        read_end();
+    }
+    return input_.bytes_read();
+}
+
+// The stream header at a byte boundary; false when the input has ended there.
+bool parallel_reader::read_header() {
+    std::uint64_t const first = position_ / 8;
+    input_.reach(position_ + 32);
+    std::uint64_t const have = input_.bytes_read() - first;
+    if (have == 0) return false;
+    static constexpr char magic[] = "BZh";
+    for (std::uint64_t i = 0; i < std::min<std::uint64_t>(have, 4); ++i) {
+        std::uint8_t const c = input_.byte(first + i);
+        bool const fits = i < 3 ? c == std::uint8_t(magic[i]) : c >= '1' && c <= '9';
+        if (!fits) throw bzip2_error(BZ_DATA_ERROR_MAGIC);
+    }
+    if (have < 4) throw bzip2_error(BZ_UNEXPECTED_EOF);
+    level_ = input_.byte(first + 3) - '0';
+    stream_crc_ = 0;
+    position_ += 32;
+    ahead_from_ = position_;
+    return true;
+}
+
+void parallel_reader::read_end() {
+    if (!input_.reach(position_ + 80)) throw bzip2_error(BZ_UNEXPECTED_EOF);
+    if (input_.bits(position_ + 48, 32) != stream_crc_) throw bzip2_error(BZ_DATA_ERROR);
+    position_ = (position_ + 80 + 7) / 8 * 8;
+    ahead_.clear();
+    input_.forget_before(position_);
+}
+
+bzip2_block_result parallel_reader::decode_here(std::uint64_t begin, std::uint64_t end) const {
+    return decode_bzip2_block(input_.wrap(begin, end, level_, true), options_.block_output_limit,
+                              options_.cancelled);
+}
+
+// The first signature after `after`, reading on while none is found below
+// `limit`.
+std::optional<bzip2_mark> parallel_reader::next_mark(std::uint64_t after, std::uint64_t limit) {
+    for (;;) {
+        std::optional<bzip2_mark> const mark = input_.mark_after(after);
+        if (mark && mark->bit <= limit) return mark;
+        if (mark || input_.end_bit() > limit + 48 || !input_.read_more()) return std::nullopt;
+    }
+}
+
+// Hands the blocks that follow the reader's position to the workers, as far
+// as their signatures are known, up to two blocks per thread. Without
+// workers the reader decodes each block itself when its turn comes.
+void parallel_reader::look_ahead() {
+    std::uint64_t const max_bits = bzip2_max_block_bits(level_);
+    std::size_t const most = 2 * std::size_t{threads_};
+    while (ahead_.size() < most) {
+        std::optional<bzip2_mark> begin = input_.mark_after(ahead_from_);
+        if (ahead_from_ == position_ && !ahead_.size()) begin = bzip2_mark{position_, false};
+        if (!begin) {
+            // Read on while the input held stays within a few blocks.
+            if (input_.end_bit() - position_ > (most + 1) * max_bits || !input_.read_more()) return;
+            continue;
+        }
+        if (begin->end) {  // the stream ends there: nothing more to hand out
+            ahead_from_ = begin->bit;
+            return;
+        }
+        std::optional<bzip2_mark> const end = input_.mark_after(begin->bit);
+        if (!end) {
+            if (input_.end_bit() - position_ > (most + 1) * max_bits || !input_.read_more()) return;
+            continue;
+        }
+        ahead_from_ = begin->bit;
+        if (end->bit - begin->bit > max_bits) continue;  // no block is that long
+        auto bytes = std::make_shared<std::vector<unsigned char>>(input_.copy(begin->bit, end->bit));
+        std::uint64_t const offset = begin->bit % 8;
+        std::uint64_t const length = end->bit - begin->bit;
+        auto task = std::make_shared<std::packaged_task<bzip2_block_result()>>(
+            [bytes, offset, length, level = level_, limit = options_.block_output_limit,
+             cancelled = options_.cancelled] {
+                std::vector<unsigned char> const wrapped =
+                    wrap_bzip2_block(bytes->data(), offset, offset + length, level, true);
+                return decode_bzip2_block(wrapped, limit, cancelled);
+            });
+        ahead_.push_back({begin->bit, end->bit, bytes->size(), task->get_future()});
+        pool_.submit([task] { (*task)(); });
+    }
+}
+
+void parallel_reader::note_held(std::size_t output) {
+    if (!options_.peak_held_bytes) return;
+    std::size_t held = input_.held() + output;
+    for (block_ahead const& block : ahead_) held += block.input_bytes;
+    *options_.peak_held_bytes = std::max(*options_.peak_held_bytes, held);
+}
+
+// The block at the reader's position. Its end is the next signature for
+// which the bits between decode and match the block's CRC: a signature
+// that lies inside compressed data cuts a block that does not decode, and
+// the block is tried again up to the signature after.
+void parallel_reader::read_block() {
+    std::uint64_t const begin = position_;
+    while (!ahead_.empty() && ahead_.front().begin < begin) ahead_.pop_front();  // cut at a false signature
+    look_ahead();
+    std::uint64_t const max_bits = bzip2_max_block_bits(level_);
+    std::optional<bzip2_block_result> result;
+    std::uint64_t end = begin;
+    if (!ahead_.empty() && ahead_.front().begin == begin) {
+        end = ahead_.front().end;
+        result = ahead_.front().result.get();
+        ahead_.pop_front();
+    }
+    while (!result || result->status != BZ_STREAM_END) {
+        throw_if_cancelled();
+        std::optional<bzip2_mark> const next = next_mark(end, begin + max_bits);
+        if (!next) {
+            // No end that decodes: the block is damaged or cut short. Decode
+            // it as far as the data goes, as one stream would, for the output
+            // before the damage and libbzip2's own error.
+            input_.reach(begin + max_bits);
+            std::uint64_t const last = std::min(input_.end_bit(), begin + max_bits);
+            stream_bzip2_block(input_.wrap(begin, last, level_, false), sink_);
+            throw bzip2_error(BZ_DATA_ERROR);
+        }
+        end = next->bit;
+        result = decode_here(begin, end);
+    }
+    throw_if_cancelled();
+    if (result->cancelled) throw bzip2_cancelled();
+    note_held(result->output.size());
+    if (result->kept) deliver(sink_, result->output.data(), result->output.size());
+    else stream_bzip2_block(input_.wrap(begin, end, level_, true), sink_);
+    std::uint32_t const block_crc = static_cast<std::uint32_t>(input_.bits(begin + 48, 32));
+    stream_crc_ = ((stream_crc_ << 1) | (stream_crc_ >> 31)) ^ block_crc;
+    position_ = end;
+    if (ahead_from_ < position_) ahead_from_ = position_;
+    input_.forget_before(position_);
 }
 
 }  // namespace
@@ -79,46 +341,7 @@ bzip2_error::bzip2_error(int bzip2_code)
     : std::system_error(make_error_code(compress_errc::bzip2_error), bzip2_message(bzip2_code)),
       bzip2_code_(bzip2_code) {}
 
-std::uint64_t copy_decompressed(std::istream& source, byte_sink& sink) {
-    char input[bzip2_block_bytes];
-    char output[bzip2_block_bytes];
-    decompressor bz;
-    bz_stream& s = bz.stream();
-    std::uint64_t bytes_read = 0;
-    bool inside_stream = false;  // a stream has begun and not ended
-    bool ended = false;          // the decompressor has seen the end of a stream
-
-    for (;;) {
-        clear_runtime_errors();
-        source.read(input, sizeof input);
-        std::size_t const got = static_cast<std::size_t>(source.gcount());
-        if (source.bad()) throw std::ios_base::failure("cannot read the payload");
-        if (got == 0) break;
-        bytes_read += got;
-        s.next_in = input;
-        s.avail_in = static_cast<unsigned>(got);
-
-        while (s.avail_in > 0 || inside_stream) {
-            if (ended) {
-                bz.restart();  // bytes after the end of a stream begin the next one
-                ended = false;
-            }
-            s.next_out = output;
-            s.avail_out = sizeof output;
-            int const result = BZ2_bzDecompress(&s);
-            if (result == BZ_MEM_ERROR) throw std::bad_alloc();
-            if (result != BZ_OK && result != BZ_STREAM_END) throw bzip2_error(result);
-            std::size_t const produced = sizeof output - s.avail_out;
-            deliver(sink, output, produced);
-            if (result == BZ_STREAM_END) {
-                inside_stream = false;
-                ended = true;
-                continue;
-            }
-            inside_stream = true;
-            if (s.avail_in == 0 && produced < sizeof output) break;  // wants more input
-        }
-    }
-    if (inside_stream) throw bzip2_error(BZ_UNEXPECTED_EOF);
-    return bytes_read;
+std::uint64_t copy_decompressed(std::istream& source, byte_sink& sink, bzip2_decode_options const& options) {
+    parallel_reader reader(source, sink, options);
+    return reader.run();
 }

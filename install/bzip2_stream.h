@@ -1,12 +1,14 @@
 // The bzip2 side of the payload: decompression of a byte stream into a sink,
-// fed incrementally in blocks of 4096 bytes, and compression for the maker's
+// its blocks decoded in parallel, and compression for the maker's
 // tool and the tests.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <exception>
 #include <system_error>
 
 // Receives decompressed bytes. Returns how many it consumed; it is called
@@ -32,13 +34,40 @@ private:
 
 inline constexpr std::size_t bzip2_block_bytes = 4096;
 
-// Reads `source` from its current position in blocks of 4096 bytes until it is
-// exhausted, decompresses it with libbzip2 in normal mode and hands the output
-// to `sink` in blocks of at most 4096 bytes. Concatenated bzip2 streams are
-// read one after the other, as bzip2 itself does. Returns the number of bytes
-// read from `source`. Throws bzip2_error for corrupt data and for input that
-// ends inside a stream, std::ios_base::failure when `source` goes bad.
-std::uint64_t copy_decompressed(std::istream& source, byte_sink& sink);
+// How copy_decompressed spreads its work.
+struct bzip2_decode_options {
+    // Threads that decode blocks; 0: one per processor core (none under
+    // Wine: the calling thread decodes them itself).
+    unsigned threads = 0;
+    // Decoding threads below normal priority, for work done ahead of need.
+    bool background = false;
+    // Checked between blocks and while a block decodes; once set, the
+    // decoding stops with bzip2_cancelled.
+    std::atomic<bool> const* cancelled = nullptr;
+    // A block whose output is larger (only runs of one byte make it so) is
+    // decoded a second time, straight into the sink, when its turn comes.
+    std::size_t block_output_limit = std::size_t{8} << 20;
+    // When given: the most bytes the reader held at once, compressed input
+    // and decoded blocks waiting for the sink together.
+    std::size_t* peak_held_bytes = nullptr;
+};
+
+class bzip2_cancelled : public std::exception {
+public:
+    char const* what() const noexcept override { return "bzip2 decoding cancelled"; }
+};
+
+// Reads `source` from its current position until it is exhausted and
+// decompresses it as libbzip2 would in normal mode, its blocks on several
+// threads at once, and hands the output in order to `sink`, in blocks of at
+// most 4096 bytes, on the calling thread. Concatenated bzip2 streams are
+// read one after the other, as bzip2 itself does. Returns the number of
+// bytes read from `source`. Throws bzip2_error for corrupt data and for input
+// that ends inside a stream (the output of the blocks before the damage, and
+// what libbzip2 gives of the damaged one, has reached the sink),
+// std::ios_base::failure when `source` goes bad. Memory does not grow with
+// the size of the data: a few blocks per thread are held at a time.
+std::uint64_t copy_decompressed(std::istream& source, byte_sink& sink, bzip2_decode_options const& options = {});
 
 // Compresses what is written to it into one bzip2 stream that goes to `out`.
 class bzip2_compressor {

@@ -10,6 +10,7 @@
 #include "install/known_folders.h"
 #include "install/path_text.h"
 #include "install/payload.h"
+#include "install/payload_verification.h"
 #include "install/registration_run.h"
 #include "install/shortcut.h"
 #include "install/uninstall_entry.h"
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <memory>
 
 namespace {
 
@@ -35,9 +37,20 @@ constexpr wchar_t line_end[] = L"\r\n";
 
 std::string_view substitute_payload;
 
-memory_istream open_installation_payload() {
-    if (substitute_payload.data()) return memory_istream(substitute_payload.data(), substitute_payload.size());
-    return open_payload_resource();
+std::string_view installation_payload() {
+    return substitute_payload.data() ? substitute_payload : payload_resource_bytes();
+}
+
+// The verification of the payload that the installation extracts, kept for
+// every run of the process.
+std::unique_ptr<payload_verification> verification;
+
+payload_verification& current_verification() {
+    std::string_view const payload = installation_payload();
+    if (!verification || verification->payload().data() != payload.data() ||
+        verification->payload().size() != payload.size())
+        verification = std::make_unique<payload_verification>(payload);
+    return *verification;
 }
 
 std::wstring result_line(bool ok) { return load_text(ok ? text_log_ok : text_log_failed) + line_end; }
@@ -181,7 +194,14 @@ std::optional<kiv::held_protected_folder> make_working_folder(installation_page&
 
 }  // namespace
 
-void substitute_installation_payload(std::string_view bytes) { substitute_payload = bytes; }
+void substitute_installation_payload(std::string_view bytes) {
+    verification.reset();  // other bytes may come at the same place
+    substitute_payload = bytes;
+}
+
+void start_payload_verification() { current_verification(); }
+
+void stop_payload_verification() { verification.reset(); }
 
 bool run_installation(installation_page& page) {
     install_session& session = get_session();
@@ -203,8 +223,9 @@ bool run_installation(installation_page& page) {
     }
     page.show_progress();
 
-    memory_istream payload = open_installation_payload();
-    installation_run run{page, session, payload, cursor, {}, {}, {}};
+    std::string_view const bytes = installation_payload();
+    memory_istream payload(bytes.data(), bytes.size());
+    installation_run run{page, session, current_verification(), cursor, {}, {}, {}};
     std::wstring const sample_folder = format_text(load_text(text_examples), product_name);
     if (!extract_payload(payload, session.install_folder, sample_folder, session.work_folder,
                          [&run](notification event) { return handle_notification(run, event); })) {

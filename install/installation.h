@@ -18,3 +18,11 @@ bool run_installation(installation_page& page);
 // unless a test puts other bytes in its place (an empty view restores the
 // resource). The bytes must stay while installations run.
 void substitute_installation_payload(std::string_view bytes);
+
+// Starts the verification of that payload on a thread of its own, once the
+// start-up has passed its checks; an installation run waits for its result
+// (and starts it if it has not begun). The result stays for later runs.
+void start_payload_verification();
+// Cancels a verification still under way and forgets the result: for the
+// end of the wizard.
+void stop_payload_verification();

@@ -5,7 +5,6 @@
 #include "app/texts.h"
 #include "install/compress_error.h"
 #include "install/installation_rules.h"
-#include "install/payload.h"
 #include "install/shell_folder.h"
 #include "install/users_grant_policy.h"
 #include "winsys/users_access.h"
@@ -53,9 +52,13 @@ bool file_exists(std::wstring const& path) {
 result on_started(installation_run& run) {
     run.page.set_status(load_text(text_preparing));
     run.page.append_log(load_text(text_preparing));
-    if (!verify_payload(run.payload)) throw_compress_error(compress_errc::verification_failed);
-    run.payload.clear();
-    run.payload.seekg(0);
+    // Usually done while the user read the pages; otherwise waited for as
+    // the extraction waits between notifications.
+    bool const sound = run.verification.result([&run] {
+        run.page.pump_messages();
+        run.cursor.again();
+    });
+    if (!sound) throw_compress_error(compress_errc::verification_failed);
     run.page.append_log(load_text(text_log_ok) + line_end);
     return result::proceed;
 }

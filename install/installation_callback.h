@@ -6,9 +6,9 @@
 #include "install/installation_page.h"
 #include "install/installation_rules.h"
 #include "install/notification.h"
+#include "install/payload_verification.h"
 #include "install/wait_cursor.h"
 
-#include <istream>
 #include <string>
 #include <vector>
 
@@ -19,7 +19,7 @@ class install_session;
 struct installation_run {
     installation_page& page;
     install_session& session;
-    std::istream& payload;  // verified once when the extraction starts, then read from its start
+    payload_verification& verification;  // of the payload being extracted, waited for when it starts
     wait_cursor const& cursor;
     std::wstring main_program_path;  // learnt from the entries as they come
     std::wstring uninstaller_path;

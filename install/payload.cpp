@@ -32,10 +32,10 @@ std::wstring error_path(std::exception const& failure) {
 
 }  // namespace
 
-bool verify_payload(std::istream& payload) {
+bool verify_payload(std::istream& payload, bzip2_decode_options const& options) {
     try {
         discarding_sink sink;
-        std::uint64_t const read = copy_decompressed(payload, sink);
+        std::uint64_t const read = copy_decompressed(payload, sink, options);
         return read > 0 && payload.eof() && !payload.bad();
     } catch (std::exception const&) {
         return false;

@@ -3,6 +3,7 @@
 // decompression, then extracted as a stream straight to the destinations.
 #pragma once
 
+#include "install/bzip2_stream.h"
 #include "install/memory_stream.h"
 #include "install/notification.h"
 #include "install/payload_archive.h"
@@ -11,6 +12,7 @@
 #include <exception>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #ifdef _WIN32
@@ -19,13 +21,16 @@
 memory_istream open_payload_resource();
 // The same, looked up first in `module` (an HMODULE), then in the program.
 memory_istream open_payload_resource(void* module);
+// The bytes of the payload resource, as open_payload_resource finds them.
+std::string_view payload_resource_bytes();
+std::string_view payload_resource_bytes(void* module);
 #endif
 
 // Decompresses the whole stream from its current position and throws the
 // output away. True when the data is one or more complete bzip2 streams with
 // nothing after them and nothing went wrong; never throws. The stream is left
-// at its end: clear its state before seeking it back.
-bool verify_payload(std::istream& payload);
+// at its end: clear its state before seeking it back. Cancelled, it is false.
+bool verify_payload(std::istream& payload, bzip2_decode_options const& options = {});
 
 // Extracts the payload from the stream's current position: every file to its
 // resolved destination, each checked against its CRC-32, with notifications

@@ -5,9 +5,11 @@
 #    shaped like the shipped one (82 entries, about 54 MB), against the limit
 #    of its design measured in the same prefix: two decompressions of the
 #    payload and one write of its decompressed bytes; with the time spent in
-#    the log box, the progress bar and the message pump;
+#    the log box, the progress bar and the message pump; from the click on
+#    Install to the end, for a click straight after the start and for one
+#    after 10 s on the pages (the payload's verification done meanwhile);
 #  - the same files installed silently by NSIS installers (solid bzip2 and
-#    solid LZMA) under Wine;
+#    solid LZMA) under Wine, in the same rounds, with the ratios to them;
 #  - every time also as a ratio to `bzip2 -dc` of the payload on this machine;
 #  - the peak memory of the installation under Wine (1x, and 10x unless
 #    --no-large);
@@ -82,8 +84,27 @@ s=$(now); run "$bin/install_bench.exe" >/dev/null || true; e=$(now)
 t_start=$(calc "$e - $s")
 echo "   $t_start s (not in the times measured inside the installation)"
 
+if [ "$nsis" = 1 ]; then
+    for compressor in bzip2 lzma; do
+        python3 "$root/scripts/bench_nsis_script.py" "$work/src/manifest.txt" "$compressor" \
+            "$work/nsis_$compressor.exe" >"$work/nsis_$compressor.nsi"
+        makensis -V1 "$work/nsis_$compressor.nsi" >/dev/null
+    done
+fi
+
+installation() {  # label [seconds on the pages before the click]
+    local out t
+    out=$(run "$bin/install_bench.exe" install "$payload" 'C:\bench\Lumenix' ${2:-})
+    t=$(sed -n 's/^installation: *\([0-9.]*\) s.*/\1/p' <<<"$out")
+    echo "== round $round: the installation under Wine, $1: $t s (ratio $(ratio "$t")), $(calc "$t / $t_limit") x the limit"
+    sed 's/^/   /' <<<"$out" | tail -n +2
+    eval "t_$3=$t"
+}
+
 # The machine's other work moves single figures by a fair part: two rounds,
-# each the limit and then the installation in a fresh prefix.
+# each in fresh prefixes, taking the measures in turn: the limit, the
+# installation clicked straight through and after 10 s on the pages (the
+# verification done meanwhile), and NSIS of the same files.
 payload=$(z "$work/payload.bz2")
 for round in 1 2; do
     [ "$round" = 1 ] || fresh_prefix
@@ -91,23 +112,22 @@ for round in 1 2; do
     t_limit=$(field limit <<<"$limit_out")
     echo "== round $round: the design's limit under Wine: $t_limit s (ratio $(ratio "$t_limit"))"
     sed 's/^/   /' <<<"$limit_out" | grep -v '^   limit'
-    install_out=$(run "$bin/install_bench.exe" install "$payload" 'C:\bench\Lumenix')
-    t_install=$(sed -n 's/^installation: *\([0-9.]*\) s.*/\1/p' <<<"$install_out")
-    echo "== round $round: the installation under Wine: $t_install s (ratio $(ratio "$t_install")), $(calc "$t_install / $t_limit") x the limit (target <= 1.2)"
-    sed 's/^/   /' <<<"$install_out" | tail -n +2
+    installation "clicked straight through" "" straight
+    fresh_prefix
+    installation "clicked after 10 s on the pages" 10 ahead
+    if [ "$nsis" = 1 ]; then
+        for compressor in bzip2 lzma; do
+            fresh_prefix
+            s=$(now); run "$work/nsis_$compressor.exe" /S >/dev/null; e=$(now)
+            t=$(calc "$e - $s - $t_start")
+            eval "t_nsis_$compressor=$t"
+            echo "== round $round: NSIS, solid $compressor, silent, under Wine: $t s without the program start (ratio $(ratio "$t")), $(stat -c %s "$work/nsis_$compressor.exe") bytes"
+        done
+        echo "== round $round: against NSIS solid bzip2: $(calc "$t_ahead / $t_nsis_bzip2") after 10 s on the pages (target <= 0.7)," \
+            "$(calc "$t_straight / $t_nsis_bzip2") straight through (target <= 1.2);" \
+            "against NSIS solid LZMA: $(calc "$t_ahead / $t_nsis_lzma") after 10 s (target <= 1)"
+    fi
 done
-
-if [ "$nsis" = 1 ]; then
-    for compressor in bzip2 lzma; do
-        python3 "$root/scripts/bench_nsis_script.py" "$work/src/manifest.txt" "$compressor" \
-            "$work/nsis_$compressor.exe" >"$work/nsis_$compressor.nsi"
-        makensis -V1 "$work/nsis_$compressor.nsi" >/dev/null
-        fresh_prefix
-        s=$(now); run "$work/nsis_$compressor.exe" /S >/dev/null; e=$(now)
-        t=$(calc "$e - $s - $t_start")
-        echo "== NSIS, solid $compressor, silent, under Wine: $t s without the program start (ratio $(ratio "$t")), $(stat -c %s "$work/nsis_$compressor.exe") bytes"
-    done
-fi
 
 if [ "$large" = 1 ]; then
     echo "== peak memory of the installation under Wine, 10x payload"

@@ -3,10 +3,11 @@
 # prints the figures (it is not a test: nothing here passes or fails).
 #   82 files (21, 1, 1, 25, 28 and 6 of kinds 0 to 5), about 54 MB, text-like
 #   and incompressible content from a fixed seed.
-# Times of `bzip2 -dc`, `payload_tool verify` and `payload_tool extract`
-# (best of five, natively from an unsanitized Release build; and once under
-# Wine, which runs 32-bit code emulated on some machines), each as a ratio to
-# `bzip2 -dc`; then the peak heap of `extract` for that payload and for one
+# Times of `bzip2 -dc`, `lbzip2 -d -n 2` (Debian's parallel decoder on two
+# threads), `payload_tool verify` and `payload_tool extract` (best of five,
+# natively from an unsanitized Release build; and once under Wine, which runs
+# 32-bit code emulated on some machines), each as a ratio to `bzip2 -dc` and,
+# natively, to `lbzip2 -d -n 2`; then the peak heap of `extract` for that payload and for one
 # ten times larger (heaptrack).
 #   scripts/bench-payload.sh [--no-wine] [--no-large]
 set -euo pipefail
@@ -19,7 +20,7 @@ for arg in "$@"; do
         *) echo "usage: $0 [--no-wine] [--no-large]" >&2; exit 2 ;;
     esac
 done
-for tool in bzip2 python3 heaptrack heaptrack_print; do
+for tool in bzip2 lbzip2 python3 heaptrack heaptrack_print; do
     command -v "$tool" >/dev/null || { echo "bench-payload: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
@@ -62,12 +63,13 @@ echo "== native times (best of five rounds; wall clock, and processor time)"
 # The three commands take turns, round after round, so that other work on
 # the machine weighs on all of them alike; the best of each counts.
 # Processor time (user + system) is less disturbed than the wall clock.
-read -r w_bzip2 c_bzip2 w_verify c_verify w_extract c_extract < <(python3 - "$work" "$tool" <<'PY'
+read -r w_bzip2 c_bzip2 w_lbzip2 c_lbzip2 w_verify c_verify w_extract c_extract < <(python3 - "$work" "$tool" <<'PY'
 import resource, shutil, subprocess, sys, time
 work, tool = sys.argv[1], sys.argv[2]
 archive, out = work + '/payload1.bz2', work + '/out'
 commands = [
     ['bzip2', '-dkc', archive],
+    ['lbzip2', '-dkc', '-n', '2', archive],
     [tool, 'verify', archive],
     [tool, 'extract', archive, '--install-path', out + '/install', '--sample-path', 'Examples',
      '--temporary-path', out + '/work', '--folders-root', out + '/shell'],
@@ -85,13 +87,15 @@ for _ in range(5):
 print(' '.join('{:.4f} {:.4f}'.format(w, c) for w, c in best))
 PY
 )
+echo "   ($(nproc) cores; ratios to bzip2 -dc, then of the wall clock to lbzip2 -d -n 2)"
 row() {  # name wall cpu target
-    printf '   %-10s %9s  ratio %s   processor %9s  ratio %s  %s\n' "$1" "$(seconds "$2")" \
-        "$(ratio "$2" "$w_bzip2")" "$(seconds "$3")" "$(ratio "$3" "$c_bzip2")" "$4"
+    printf '   %-12s %9s  ratio %s   processor %9s  ratio %s   to lbzip2 %s  %s\n' "$1" "$(seconds "$2")" \
+        "$(ratio "$2" "$w_bzip2")" "$(seconds "$3")" "$(ratio "$3" "$c_bzip2")" "$(ratio "$2" "$w_lbzip2")" "$4"
 }
 row "bzip2 -dc" "$w_bzip2" "$c_bzip2" ""
-row verify "$w_verify" "$c_verify" "(target <= 1.05)"
-row extract "$w_extract" "$c_extract" "(target <= 1.15)"
+row "lbzip2 -n 2" "$w_lbzip2" "$c_lbzip2" ""
+row verify "$w_verify" "$c_verify" "(target: within 1.15 times lbzip2)"
+row extract "$w_extract" "$c_extract" "(target: within 1.3 times lbzip2)"
 t_bzip2=$w_bzip2
 
 if [ "$wine" = 1 ] && [ -f "$root/build/win32/bin/payload_tool.exe" ]; then

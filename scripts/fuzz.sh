@@ -16,7 +16,7 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] ||
     targets=(log_reader uninstall_records text_decoder payload_compressed payload_archive format_text typed_path
-             key_tree_reader)
+             key_tree_reader bzip2_blocks)
 
 dir=$root/build/fuzz
 if [ ! -f "$dir/build.ninja" ]; then

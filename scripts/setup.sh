@@ -10,7 +10,7 @@ mingw_cc=i686-w64-mingw32-gcc-posix
 packages=(wine wine32:i386 wine64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
           mingw-w64-tools xvfb xauth imagemagick libboost-dev libbz2-dev
           googletest libgtest-dev cmake ninja-build g++ clang bzip2 dpkg-dev
-          qemu-user-static heaptrack nsis)
+          qemu-user-static heaptrack nsis lbzip2)
 
 log() { printf 'setup: %s\n' "$*" >&2; }
 

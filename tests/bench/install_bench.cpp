@@ -1,6 +1,11 @@
 // A whole installation without the wizard, timed, for scripts/bench-install.sh.
-//   install_bench install PAYLOAD FOLDER        the installation procedure
-//                                               into FOLDER
+//   install_bench install PAYLOAD FOLDER [AHEAD] the installation procedure
+//                                               into FOLDER; with AHEAD, the
+//                                               click on Install comes AHEAD
+//                                               seconds after the start, as
+//                                               for a user who reads the
+//                                               pages (the verification runs
+//                                               meanwhile); without, at once
 //   install_bench limit PAYLOAD BYTES SCRATCH   the design's limit: two
 //                                               decompressions of the payload
 //                                               and one write of its BYTES
@@ -121,6 +126,11 @@ public:
     }
     HWND window() const override { return window_; }
 
+    void forget_times() {
+        status_time = log_time = progress_time = pump_time = 0;
+        log_calls = progress_calls = pump_calls = 0;
+    }
+
     double status_time = 0, log_time = 0, progress_time = 0, pump_time = 0;
     long log_calls = 0, progress_calls = 0, pump_calls = 0;
 
@@ -155,7 +165,16 @@ private:
     std::size_t size_ = 0;
 };
 
-int install(std::string_view payload, wchar_t const* folder) {
+// Lets messages through for `seconds`, as the wizard does while the user reads.
+void read_pages(timed_page& page, double seconds) {
+    stopwatch watch;
+    while (watch.seconds() < seconds) {
+        page.pump_messages();
+        Sleep(15);
+    }
+}
+
+int install(std::string_view payload, wchar_t const* folder, double ahead) {
     substitute_installation_payload(payload);
     install_session& session = get_session();
     session.setup_mutex.try_lock();
@@ -165,10 +184,16 @@ int install(std::string_view payload, wchar_t const* folder) {
     session.start_menu_shortcut = false;
     session.desktop_shortcut = false;
     timed_page page;
+    if (ahead > 0) {
+        start_payload_verification();
+        read_pages(page, ahead);
+        page.forget_times();  // only the installation's own count
+    }
     stopwatch watch;
     bool const installed = run_installation(page);
     double const total = watch.seconds();
-    std::wprintf(L"installation: %.3f s, %ls\n", total, installed ? L"succeeded" : L"failed");
+    std::wprintf(L"installation: %.3f s, %ls, clicked %.0f s after the start\n", total,
+                 installed ? L"succeeded" : L"failed", ahead);
     std::wprintf(L"  log box:      %.3f s (%ld lines)\n", page.log_time, page.log_calls);
     std::wprintf(L"  progress bar: %.3f s (%ld positions)\n", page.progress_time, page.progress_calls);
     std::wprintf(L"  message pump: %.3f s (%ld pumps)\n", page.pump_time, page.pump_calls);
@@ -229,15 +254,16 @@ int limit(std::string_view bytes_of_payload, std::uint64_t bytes, wchar_t const*
 
 int wmain(int argc, wchar_t** argv) {
     std::wstring const command = argc > 2 ? argv[1] : L"";
-    if ((command == L"install" && argc == 4) || (command == L"limit" && argc == 5)) {
+    if ((command == L"install" && (argc == 4 || argc == 5)) || (command == L"limit" && argc == 5)) {
         mapped_file const payload(argv[2]);
         if (payload.bytes().empty()) {
             std::fwprintf(stderr, L"error: cannot map %ls (system:%lu)\n", argv[2], GetLastError());
             return 1;
         }
-        if (command == L"install") return install(payload.bytes(), argv[3]);
+        if (command == L"install")
+            return install(payload.bytes(), argv[3], argc == 5 ? std::wcstod(argv[4], nullptr) : 0.0);
         return limit(payload.bytes(), std::wcstoull(argv[3], nullptr, 10), argv[4]);
     }
-    std::fwprintf(stderr, L"usage: install_bench install PAYLOAD FOLDER | limit PAYLOAD BYTES SCRATCH_FILE\n");
+    std::fwprintf(stderr, L"usage: install_bench install PAYLOAD FOLDER [AHEAD_SECONDS] | limit PAYLOAD BYTES SCRATCH_FILE\n");
     return 2;
 }

@@ -1,0 +1,17 @@
+// Threads that do work ahead of need or spread it over the processor cores.
+#pragma once
+
+namespace kiv {
+
+// Lowers the calling thread below normal priority, so that work done ahead
+// of need gives way to the user interface and to other programs. A failure
+// leaves the priority as it was.
+void lower_thread_priority() noexcept;
+
+// How many threads should share work that keeps a processor busy: one per
+// core. Under Wine none (the caller does the work itself): where 32-bit code
+// runs emulated (qemu-user), two threads running Windows code at once end
+// the process.
+unsigned busy_thread_count() noexcept;
+
+}  // namespace kiv
