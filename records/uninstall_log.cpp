@@ -20,11 +20,11 @@ bool exists(std::wstring const& path) {
     return !path.empty() && fs::exists(fs::symlink_status(native_path(path), ec));
 }
 
-bool is_link_file(std::wstring const& path) {
+}  // namespace
+
+bool is_shortcut_file(std::wstring const& path) {
     return path.size() > 4 && equal_ignoring_case(path.substr(path.size() - 4), L".lnk");
 }
-
-}  // namespace
 
 bool uninstall_log::create_folders(std::wstring const& path, folder_maker make) {
     fs::path folder = native_path(path);
@@ -77,7 +77,7 @@ void uninstall_log::add_shortcut(bool on_desktop, std::wstring const& folder) {
     // The earlier shortcut is moved aside (and deleted with the backups) only
     // when it is a shortcut in that folder: a record that names anything
     // else is not acted on.
-    if (old != old_records_.end() && is_link_file(old->payload) && is_inside(folder, old->payload) &&
+    if (old != old_records_.end() && is_shortcut_file(old->payload) && is_inside(folder, old->payload) &&
         exists(old->payload))
         record.backup = make_backup(old->payload, false, backup_folder_);
     add(std::move(record));

@@ -24,6 +24,10 @@
 
 namespace kiv {
 
+// Whether `path` names a shortcut file (".lnk", any case): the only kind of
+// file that the records of shortcuts may remove.
+bool is_shortcut_file(std::wstring const& path);
+
 class uninstall_log {
 public:
     uninstall_log() = default;

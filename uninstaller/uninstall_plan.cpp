@@ -3,6 +3,7 @@
 #include "app/texts.h"
 #include "install/payload_entry.h"
 #include "records/same_path.h"
+#include "records/uninstall_log.h"
 #include "winsys/link_guard.h"
 
 #include <algorithm>
@@ -46,14 +47,10 @@ std::optional<undo_step> step_for(log_record const& record, kiv::path_facts cons
     }
 }
 
-bool ends_with_link_extension(std::wstring const& path) {
-    return path.size() >= 4 && kiv::equal_ignoring_case(path.substr(path.size() - 4), L".lnk");
-}
-
 // Whether the root allows the step at all.
 bool allowed_in(uninstall_root const& root, undo_step const& step) {
     if (!root.shortcuts_only) return true;
-    return step.kind == undo_kind::remove_folder || (step.kind == undo_kind::remove_file && ends_with_link_extension(step.path));
+    return step.kind == undo_kind::remove_folder || (step.kind == undo_kind::remove_file && kiv::is_shortcut_file(step.path));
 }
 
 bool is_folder_step(undo_step const& step) {

@@ -1,7 +1,7 @@
 #include "uninstaller/uninstall_roots.h"
 
 #include "app/product_version.h"
-#include "install/path_text.h"
+#include "winsys/file_system.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -17,11 +17,11 @@ std::wstring shell_folder(int csidl) {
 }  // namespace
 
 std::vector<uninstall_root> uninstall_roots(std::wstring const& program) {
-    std::vector<uninstall_root> roots{{std::wstring(parent_of(program)), false}};
+    std::vector<uninstall_root> roots{{kiv::wide_path(kiv::native_path(program).parent_path()), false}};
     // The maker's folders among the application data.
     for (int csidl : {CSIDL_COMMON_APPDATA, CSIDL_APPDATA})
         if (std::wstring const folder = shell_folder(csidl); !folder.empty())
-            roots.push_back({join_path(folder, L"" LUMENIX_MAKER_NAME), false});
+            roots.push_back({folder + L"\\" LUMENIX_MAKER_NAME, false});
     // The samples' folders: the desktops and the documents.
     for (int csidl : {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DOCUMENTS, CSIDL_PERSONAL})
         if (std::wstring const folder = shell_folder(csidl); !folder.empty()) roots.push_back({folder, false});

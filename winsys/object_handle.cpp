@@ -16,11 +16,6 @@ bool is_link(HANDLE object) {
            (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-DWORD link_count(HANDLE object) {
-    BY_HANDLE_FILE_INFORMATION information{};
-    return GetFileInformationByHandle(object, &information) ? information.nNumberOfLinks : 0;
-}
-
 std::wstring final_path(HANDLE object) {
     std::wstring text(MAX_PATH, L'\0');
     for (;;) {

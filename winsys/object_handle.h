@@ -19,8 +19,6 @@ kernel_handle open_as_itself(std::wstring const& path, DWORD access, DWORD shari
 // What the open object is; a failed query counts as a link, so that nothing
 // is done to an object that cannot be told apart.
 bool is_link(HANDLE object);
-// How many names the file has (hard links); 0 when it cannot be told.
-DWORD link_count(HANDLE object);
 
 // The path by which the system knows an open object; empty when it cannot
 // be had.
