@@ -1,14 +1,17 @@
-#include "app/earlier_installation.h"
-#include "app/product.h"
-#include "app/running_product.h"
-#include "app/session.h"
-#include "app/shared_objects.h"
-#include "app/startup.h"
-#include "app/texts.h"
-#include "ui/message_box.h"
+#include "app/init_session.h"
+
+#include "app/installed_product.h"
+#include "install/install_session.h"
+#include "product/message_box.h"
+#include "product/product.h"
+#include "product/product_path.h"
+#include "product/running_product.h"
+#include "product/shared_objects.h"
+#include "product/startup.h"
+#include "product/texts.h"
+#include "records/earlier_installation.h"
 #include "winsys/access_token.h"
 #include "winsys/language.h"
-#include "winsys/product_path.h"
 
 bool init_session() {
     install_session& session = get_session();

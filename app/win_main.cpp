@@ -1,9 +1,10 @@
 // The program's entry point: start-up, then the wizard.
-#include "app/session.h"
+#include "app/init_session.h"
+#include "install/install_session.h"
 #include "install/installation.h"
 #include "resources/resource_ids.h"
 #include "ui/dlg_main.h"
-#include "ui/window_helpers.h"
+#include "winsys/window_helpers.h"
 
 #include <windows.h>
 

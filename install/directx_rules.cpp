@@ -1,6 +1,6 @@
 #include "install/directx_rules.h"
 
-#include "app/session.h"
+#include "install/install_session.h"
 #include "install/payload_format.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 
 #include "install/directx_rules.h"
 #include "install/installation_page.h"
-#include "install/known_folders.h"
-#include "install/path_text.h"
+#include "text/path_text.h"
 #include "winsys/file_system.h"
+#include "winsys/known_folders.h"
 #include "winsys/system_library.h"
 
 #include <fstream>
@@ -49,7 +49,7 @@ bool directx_setup::run(HWND owner) {
     auto const set_callback = export_of<set_callback_function>(module_, "DirectXSetupSetCallback");
     auto const setup = export_of<setup_function>(module_, "DirectXSetupW");
     if (!set_callback || !setup) return false;
-    std::wstring const system_x86 = known_folder(FOLDERID_SystemX86, false);
+    std::wstring const system_x86 = known_folder(FOLDERID_SystemX86);
     if (!system_x86.empty()) remove_64_bit_d3dx9(system_x86);
     set_callback(directx_callback);
     std::wstring source = folder_;

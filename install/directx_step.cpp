@@ -1,10 +1,10 @@
 #include "install/directx_step.h"
 
-#include "app/session.h"
-#include "app/text_ids.h"
-#include "app/texts.h"
 #include "install/directx_rules.h"
 #include "install/directx_setup.h"
+#include "install/install_session.h"
+#include "product/text_ids.h"
+#include "product/texts.h"
 
 #include <exception>
 

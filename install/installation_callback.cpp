@@ -1,12 +1,12 @@
 #include "install/installation_callback.h"
 
-#include "app/session.h"
-#include "app/text_ids.h"
-#include "app/texts.h"
 #include "install/compress_error.h"
+#include "install/install_session.h"
 #include "install/installation_rules.h"
 #include "install/shell_folder.h"
 #include "install/users_grant_policy.h"
+#include "product/text_ids.h"
+#include "product/texts.h"
 #include "winsys/users_access.h"
 
 #include <exception>

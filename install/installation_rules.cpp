@@ -1,7 +1,7 @@
 #include "install/installation_rules.h"
 
-#include "app/session.h"
 #include "install/compress_error.h"
+#include "install/install_session.h"
 #include "records/same_path.h"
 
 #include <algorithm>

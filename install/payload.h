@@ -7,6 +7,7 @@
 #include "install/memory_stream.h"
 #include "install/notification.h"
 #include "install/payload_archive.h"
+#include "text/file_crc32.h"
 
 #include <cstdint>
 #include <exception>
@@ -43,8 +44,3 @@ bool extract_payload(std::istream& payload, std::wstring const& install_path,
 
 // The error code that a failure of the extraction reports.
 std::error_code payload_error_code(std::exception const& failure);
-
-// The CRC-32 of a file read back from disk. A sharing violation (another
-// process has the file open) is retried three times, one second apart.
-// Throws std::filesystem::filesystem_error on failure.
-std::uint32_t file_crc32(std::wstring const& path);

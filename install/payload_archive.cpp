@@ -3,7 +3,7 @@
 #include "install/compress_error.h"
 #include "install/payload.h"
 #include "install/payload_format.h"
-#include "install/path_text.h"
+#include "text/path_text.h"
 #include "winsys/file_status.h"
 #include "winsys/protected_folder.h"
 

@@ -1,8 +1,8 @@
 #include "install/payload_destinations.h"
 
-#include "install/path_text.h"
 #include "install/shell_folder.h"
 #include "records/same_path.h"
+#include "text/path_text.h"
 #include "winsys/file_status.h"
 
 #include <utility>

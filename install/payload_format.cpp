@@ -1,7 +1,7 @@
 #include "install/payload_format.h"
 
 #include "install/compress_error.h"
-#include "install/path_text.h"
+#include "text/path_text.h"
 
 #include <algorithm>
 #include <cwchar>

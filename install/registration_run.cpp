@@ -1,8 +1,8 @@
 #include "install/registration_run.h"
 
-#include "app/session.h"
+#include "install/install_session.h"
 #include "install/installation_rules.h"
-#include "install/path_text.h"
+#include "text/path_text.h"
 #include "winsys/kernel_handle.h"
 
 #include <windows.h>

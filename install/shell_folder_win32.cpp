@@ -1,6 +1,6 @@
 #include "install/shell_folder.h"
 
-#include "ui/window_helpers.h"
+#include "winsys/window_helpers.h"
 
 #include <windows.h>
 #include <shlobj.h>

@@ -1,7 +1,7 @@
 #include "install/shortcut.h"
 
-#include "install/path_text.h"
 #include "text/file_name.h"
+#include "text/path_text.h"
 
 #include <windows.h>
 #include <objbase.h>

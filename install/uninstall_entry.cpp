@@ -1,7 +1,7 @@
 #include "install/uninstall_entry.h"
 
-#include "app/session.h"
-#include "install/uninstall_entry_values.h"
+#include "install/install_session.h"
+#include "product/uninstall_entry_values.h"
 #include "winsys/language.h"
 #include "winsys/registry_tree.h"
 

@@ -1,5 +1,6 @@
 #include "records/key_backup.h"
 
+#include "text/key_tree_file.h"
 #include "winsys/file_system.h"
 
 #include <cerrno>

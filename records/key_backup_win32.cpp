@@ -1,6 +1,6 @@
 #include "records/key_backup.h"
 
-#include "install/uninstall_entry_values.h"
+#include "product/uninstall_entry_values.h"
 #include "winsys/registry_tree.h"
 
 #include <exception>

@@ -2,7 +2,7 @@
 // installation's records into this one's.
 #include "records/uninstall_log.h"
 
-#include "app/product.h"
+#include "product/product.h"
 #include "records/log_format.h"
 #include "records/log_reader.h"
 #include "records/replaced_file.h"

@@ -1,6 +1,6 @@
 #include "records/log_format.h"
 
-#include "app/product.h"
+#include "product/product.h"
 
 #include <limits>
 

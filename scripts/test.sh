@@ -9,6 +9,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/wine-env.sh"
 
 status=0
+echo "== folder order"
+python3 "$root/scripts/check-layers.py" "$root" || status=1
+
 echo "== native tests"
 ctest --test-dir "$root/build/native" --output-on-failure || status=1
 

@@ -1,12 +1,12 @@
 #include "ui/about_box.h"
 
-#include "app/text_ids.h"
-#include "app/texts.h"
+#include "product/text_ids.h"
+#include "product/texts.h"
 #include "resources/resource_ids.h"
 #include "text/version_info.h"
 #include "ui/mirroring.h"
-#include "ui/window_helpers.h"
 #include "winsys/language.h"
+#include "winsys/window_helpers.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "ui/basic_dialog.h"
 
 #include "ui/display_scale.h"
-#include "ui/window_helpers.h"
 #include "ui/wizard_rules.h"
 #include "winsys/dpi.h"
 #include "winsys/language.h"
+#include "winsys/window_helpers.h"
 
 #include <vector>
 
@@ -15,6 +15,12 @@ INT_PTR basic_dialog::create(HWND parent, int template_id) {
         return reinterpret_cast<INT_PTR>(
             CreateDialogParamW(module, MAKEINTRESOURCEW(template_id), parent, dialog_procedure, object));
     return DialogBoxParamW(module, MAKEINTRESOURCEW(template_id), nullptr, dialog_procedure, object);
+}
+
+basic_dialog* basic_dialog::of_window(HWND window) {
+    if (!window || GetWindowLongPtrW(window, DWLP_DLGPROC) != reinterpret_cast<LONG_PTR>(&dialog_procedure))
+        return nullptr;
+    return reinterpret_cast<basic_dialog*>(GetWindowLongPtrW(window, DWLP_USER));
 }
 
 void basic_dialog::layout_children(int cx, int cy, std::span<layout_item const> items) {

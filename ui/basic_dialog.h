@@ -56,6 +56,10 @@ public:
 
     // The dialog window; null while it does not exist.
     HWND handle() const { return hwnd; }
+    // The program object of a dialog window that this framework runs; null
+    // for any other window (a page asks for its frame this way, without
+    // knowing the frame's class).
+    static basic_dialog* of_window(HWND window);
     // The dots per inch the dialog is laid out for.
     int dpi() const { return layout_dpi; }
 

@@ -1,7 +1,7 @@
 #include "ui/dlg_end.h"
 
-#include "app/text_ids.h"
-#include "app/texts.h"
+#include "product/text_ids.h"
+#include "product/texts.h"
 #include "resources/resource_ids.h"
 
 dlg_end& get_end_page() {

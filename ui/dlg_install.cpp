@@ -1,12 +1,11 @@
 #include "ui/dlg_install.h"
 
-#include "app/product.h"
-#include "app/session.h"
-#include "app/text_ids.h"
-#include "app/texts.h"
+#include "install/install_session.h"
 #include "install/installation.h"
+#include "product/product.h"
+#include "product/text_ids.h"
+#include "product/texts.h"
 #include "resources/resource_ids.h"
-#include "ui/dlg_main.h"
 #include "ui/wizard_rules.h"
 
 #include <commctrl.h>
@@ -85,17 +84,16 @@ void dlg_install::set_progress(int percent) {
 }
 
 void dlg_install::pump_messages() {
-    ::pump_messages();
+    ::pump_messages(handle() ? GetParent(handle()) : nullptr);
 }
 
-void pump_messages() {
+void pump_messages(HWND frame) {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(message.wParam));
             return;
         }
-        HWND const frame = get_main_frame().handle();
         if (frame && IsDialogMessageW(frame, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);

@@ -36,6 +36,7 @@ dlg_install& get_install_page();
 using installation_procedure = bool (*)(installation_page&);
 void set_installation_procedure(installation_procedure procedure);
 
-// Lets pending window messages through, the frame's dialog keys included; a
-// WM_QUIT is posted again so that the frame's modal loop ends too.
-void pump_messages();
+// Lets pending window messages through, the dialog keys of `frame` (when
+// given) included; a WM_QUIT is posted again so that the frame's modal loop
+// ends too.
+void pump_messages(HWND frame);

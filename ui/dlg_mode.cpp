@@ -1,8 +1,8 @@
 #include "ui/dlg_mode.h"
 
-#include "app/session.h"
-#include "app/text_ids.h"
-#include "app/texts.h"
+#include "install/install_session.h"
+#include "product/text_ids.h"
+#include "product/texts.h"
 #include "resources/resource_ids.h"
 
 dlg_mode& get_mode_page() {

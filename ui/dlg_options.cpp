@@ -1,30 +1,16 @@
 #include "ui/dlg_options.h"
 
-#include "app/product.h"
-#include "app/session.h"
-#include "app/text_ids.h"
-#include "app/texts.h"
+#include "install/install_session.h"
+#include "product/message_box.h"
+#include "product/product.h"
+#include "product/text_ids.h"
+#include "product/texts.h"
 #include "resources/resource_ids.h"
-#include "ui/error_text.h"
 #include "ui/folder_dialog.h"
 #include "ui/folder_rules.h"
-#include "ui/message_box.h"
-
-#include <shlobj.h>
+#include "winsys/known_folders.h"
 
 namespace {
-
-// The Program Files folder; empty, after telling the user why, when the
-// shell does not know it.
-std::wstring program_files_folder() {
-    wchar_t* found = nullptr;
-    HRESULT const result = SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, &found);
-    std::wstring folder = SUCCEEDED(result) && found ? found : L"";
-    CoTaskMemFree(found);
-    if (FAILED(result))
-        message_box(error_text(static_cast<std::uint32_t>(result)), installer_long_title(), MB_OK | MB_ICONWARNING);
-    return folder;
-}
 
 std::wstring folder_prompt() {
     return format_text(load_text(text_select_folder), product_name);
@@ -39,7 +25,8 @@ dlg_options& get_options_page() {
 
 void dlg_options::on_init() {
     install_session const& session = get_session();
-    program_files = program_files_folder();
+    // Empty, after telling the user why, when the shell does not know it.
+    program_files = standard_folder(standard_folder_id::program_files, installer_failure_box);
     show_folder(session.install_folder);
     // The folder of an update or a reinstallation stays where it is.
     if (session.installed_state != not_installed) {

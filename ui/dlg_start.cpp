@@ -1,10 +1,11 @@
 #include "ui/dlg_start.h"
 
-#include "app/language_choice.h"
-#include "app/product.h"
-#include "app/session.h"
-#include "app/text_ids.h"
-#include "app/texts.h"
+#include "install/install_session.h"
+#include "product/languages.h"
+#include "product/message_box.h"
+#include "product/product.h"
+#include "product/text_ids.h"
+#include "product/texts.h"
 #include "resources/resource_ids.h"
 #include "ui/display_scale.h"
 #include "ui/mirroring.h"
@@ -199,4 +200,16 @@ bool dlg_start::on_command(int id, int code) {
     if (SendMessageW(list, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&entry)))
         change_language(static_cast<int>(entry.lParam));
     return true;
+}
+
+void dlg_start::change_language(int index) {
+    kiv::set_language(index);
+    if (!is_translated(index))
+        message_box(format_text(load_text(text_untranslated_language), product_name), installer_long_title(),
+                    MB_ICONINFORMATION);
+    // The frame sets its own texts and every page's.
+    if (basic_dialog* frame = of_window(GetParent(handle())))
+        frame->update_texts();
+    else
+        update_texts();
 }

@@ -17,6 +17,11 @@ public:
     bool on_command(int id, int code) override;
     bool on_dpi_changed(int new_dpi, RECT const* suggested) override;
 
+    // Makes `index` the current language, tells the user when the installer
+    // has no texts in it (they stay English), and sets every text of the
+    // wizard again.
+    void change_language(int index);
+
 private:
     void fill_language_list();
     // The flags made again when the page's scale or direction changed.

@@ -1,8 +1,8 @@
 #include "ui/folder_dialog.h"
 
-#include "ui/error_text.h"
 #include "ui/folder_rules.h"
-#include "ui/window_helpers.h"
+#include "winsys/error_text.h"
+#include "winsys/window_helpers.h"
 
 #include <shlobj.h>
 #include <shlwapi.h>

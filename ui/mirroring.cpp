@@ -1,6 +1,6 @@
 #include "ui/mirroring.h"
 
-#include "ui/window_helpers.h"
+#include "winsys/window_helpers.h"
 
 #include <vector>
 

@@ -1,9 +1,8 @@
 #include "ui/wizard_rules.h"
 
-#include "app/session.h"
-#include "app/text_ids.h"
+#include "install/install_session.h"
+#include "product/text_ids.h"
 
-#include <cmath>
 
 namespace {
 
@@ -80,14 +79,6 @@ bool dialog_result_is_returned(std::uint32_t message) {
     default:
         return false;
     }
-}
-
-int progress_percent(std::uint64_t done, std::uint64_t total) {
-    if (done >= total)
-        return 100;
-    int percent = static_cast<int>(std::floor(
-        static_cast<double>(done) / static_cast<double>(total) * 100.0 + 0.5));
-    return percent < 100 ? percent : 99;
 }
 
 std::wstring summary_heading(std::wstring_view title) {

@@ -1,6 +1,6 @@
 // The wizard's rules as plain functions of the session's state: which page
 // follows which, what the frame's buttons say and whether they can be
-// clicked, when leaving needs a confirmation, how far the progress bar is.
+// clicked, when leaving needs a confirmation.
 // The frame and the pages apply them to their windows.
 #pragma once
 
@@ -73,11 +73,6 @@ int exit_dialog_result(bool installation_done);
 // (WM_INITDIALOG and the owner-draw and drag queries); every other result
 // is stored in the window's DWL_MSGRESULT slot.
 bool dialog_result_is_returned(std::uint32_t message);
-
-// The progress bar's position, 0 to 100, for `done` of `total` bytes
-// written, rounded to the nearest percent; 100 only when everything is
-// written. Nothing to write counts as everything written.
-int progress_percent(std::uint64_t done, std::uint64_t total);
 
 // The heading line of the install page's summary: the title between a
 // short and a long run of box-drawing lines.

@@ -1,6 +1,6 @@
 #include "uninstaller/self_removal.h"
 
-#include "install/path_text.h"
+#include "text/path_text.h"
 
 #include <cwchar>
 

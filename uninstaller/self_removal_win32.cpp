@@ -1,13 +1,13 @@
 #include "uninstaller/self_removal.h"
 
-#include "install/path_text.h"
 #include "records/backup.h"
 #include "records/file_sums.h"
 #include "records/log_format.h"
+#include "text/path_text.h"
 #include "winsys/file_system.h"
 #include "winsys/kernel_handle.h"
-#include "winsys/protected_folder.h"
 #include "winsys/module_path.h"
+#include "winsys/protected_folder.h"
 
 #include <windows.h>
 

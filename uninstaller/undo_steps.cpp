@@ -1,14 +1,14 @@
 #include "uninstaller/undo_steps.h"
 
-#include "app/earlier_installation.h"
-#include "app/product.h"
-#include "install/payload.h"
-#include "install/uninstall_entry_values.h"
+#include "product/product.h"
+#include "product/product_path.h"
+#include "product/uninstall_entry_values.h"
+#include "records/earlier_installation.h"
 #include "records/same_path.h"
-#include "ui/error_text.h"
+#include "text/file_crc32.h"
 #include "uninstaller/class_keys.h"
+#include "winsys/error_text.h"
 #include "winsys/link_guard.h"
-#include "winsys/product_path.h"
 #include "winsys/registry.h"
 
 #include <windows.h>

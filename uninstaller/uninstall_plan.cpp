@@ -1,7 +1,7 @@
 #include "uninstaller/uninstall_plan.h"
 
-#include "app/texts.h"
-#include "install/payload_entry.h"
+#include "product/payload_kind.h"
+#include "product/texts.h"
 #include "records/same_path.h"
 #include "records/uninstall_log.h"
 #include "winsys/link_guard.h"

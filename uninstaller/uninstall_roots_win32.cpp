@@ -1,6 +1,6 @@
 #include "uninstaller/uninstall_roots.h"
 
-#include "app/product_version.h"
+#include "product/product_version.h"
 #include "winsys/file_system.h"
 
 #include <windows.h>

@@ -17,11 +17,11 @@
 // is a hidden window with the install page's log box and progress bar,
 // driven as the install page drives them; the time spent in each page
 // operation is printed apart.
-#include "app/languages.h"
-#include "app/session.h"
+#include "install/install_session.h"
 #include "install/installation.h"
 #include "install/installation_page.h"
 #include "install/payload.h"
+#include "product/languages.h"
 #include "winsys/binary_file.h"
 #include "winsys/common_controls.h"
 #include "winsys/kernel_handle.h"

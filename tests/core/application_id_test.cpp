@@ -1,5 +1,5 @@
 // How the identifier of the shared kernel objects is chosen.
-#include "app/application_id.h"
+#include "product/application_id.h"
 
 #include <gtest/gtest.h>
 

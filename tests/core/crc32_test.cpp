@@ -1,5 +1,5 @@
 // CRC-32 as zlib computes it.
-#include "install/crc32.h"
+#include "text/crc32.h"
 
 #include <gtest/gtest.h>
 

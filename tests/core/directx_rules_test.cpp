@@ -1,7 +1,7 @@
 // The DirectX update's decisions: the engine's version threshold and results,
 // when the update is left out, and the 64-bit check of D3DX9_43.dll.
-#include "app/session.h"
 #include "install/directx_rules.h"
+#include "install/install_session.h"
 #include "support/pe_image.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The decisions about an earlier installation: the installed state, the
 // start language and the folders searched for the earlier uninstall log.
-#include "app/earlier_installation.h"
+#include "records/earlier_installation.h"
 
-#include "app/languages.h"
-#include "app/product.h"
-#include "app/session.h"
+#include "install/install_session.h"
+#include "product/languages.h"
+#include "product/product.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Windows error codes of failures: the generic-to-Windows table and the
 // categories that give a code.
-#include "ui/error_text.h"
+#include "winsys/error_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Keeping a rectangle on the monitors, over given monitor layouts.
-#include "ui/window_helpers.h"
+#include "winsys/window_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Positional fields, braces and malformed patterns of format_text.
-#include "app/texts.h"
+#include "product/texts.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // of data files.
 #include "install/installation_rules.h"
 
-#include "app/session.h"
 #include "install/compress_error.h"
+#include "install/install_session.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +46,10 @@ TEST(installation_rules, progress_rounds_but_shows_100_only_at_the_end) {
         {999, 1000, 99},       {1000, 1000, 100},    {12, 12, 100},    // a payload without files
         {53712694, 53712695, 99}, {53712695, 53712695, 100},
         {1, 3, 33},            {2, 3, 67},
+        // Nothing to write, more written than announced, and payloads
+        // beyond 32 bits, where the last byte missing is still 99.
+        {0, 0, 100},           {1200, 1000, 100},
+        {0xFFFF'FFFF'FFFF'FFFEull, 0xFFFF'FFFF'FFFF'FFFFull, 99}, {3'000'000'000ull, 6'000'000'000ull, 50},
     };
     for (auto const& c : cases)
         EXPECT_EQ(installation_progress_percent(c.position, c.total), c.percent) << c.position << "/" << c.total;

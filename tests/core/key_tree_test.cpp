@@ -1,10 +1,10 @@
 // The kept form of a registry key: exact bytes, a round trip of every kind
 // of value and nesting, and the refusal of anything damaged.
-#include "install/crc32.h"
 #include "records/key_backup.h"
 #include "records/uninstall_log.h"
 #include "support/records_fixture.h"
-#include "winsys/key_tree.h"
+#include "text/crc32.h"
+#include "text/key_tree_file.h"
 
 #include <gtest/gtest.h>
 

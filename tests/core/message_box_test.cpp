@@ -1,5 +1,5 @@
 // The flags a message box is shown with, and its default caption.
-#include "ui/message_box.h"
+#include "product/message_box.h"
 
 #include <gtest/gtest.h>
 

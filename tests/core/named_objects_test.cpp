@@ -1,7 +1,7 @@
 // The named mutex and the instance counter. Natively they run on the
 // process-local stand-ins, under Wine on real kernel objects: the same rules
 // hold for both.
-#include "app/shared_objects.h"
+#include "product/shared_objects.h"
 #include "winsys/kernel_objects.h"
 #include "winsys/named_objects.h"
 

@@ -1,5 +1,5 @@
 // Paths as text: joining, splitting, parents, roots.
-#include "install/path_text.h"
+#include "text/path_text.h"
 
 #include <gtest/gtest.h>
 

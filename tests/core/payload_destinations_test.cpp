@@ -1,9 +1,9 @@
 // Destination placeholders and the shared folders they register.
 #include "install/compress_error.h"
 #include "install/payload_destinations.h"
-#include "install/path_text.h"
 #include "install/shell_folder.h"
 #include "support/scratch_folder.h"
+#include "text/path_text.h"
 
 #include <gtest/gtest.h>
 

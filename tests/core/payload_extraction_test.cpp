@@ -1,11 +1,11 @@
 // Extraction of payloads made by the tests: notifications, files on disk and
 // the failures of damaged, short, long and interrupted archives.
 #include "install/compress_error.h"
-#include "install/path_text.h"
 #include "install/payload.h"
 #include "install/shell_folder.h"
 #include "support/payload_maker.h"
 #include "support/scratch_folder.h"
+#include "text/path_text.h"
 #include "winsys/protected_folder.h"
 
 #include <boost/system/system_error.hpp>

@@ -1,12 +1,12 @@
 // The maker's payload tool, run in-process: commands, exit codes, messages,
 // and the archive it makes of the fixture manifest, byte for byte.
 #include "install/bzip2_stream.h"
-#include "install/path_text.h"
 #include "support/payload_maker.h"
 #include "support/scratch_folder.h"
+#include "text/path_text.h"
 #include "tools/payload_tool/payload_tool.h"
-#include "winsys/utf8_text.h"
 #include "winsys/file_system.h"
+#include "winsys/utf8_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The product constants, the identity table and the texts derived from them.
-#include "app/product.h"
+#include "product/product.h"
 #include "text/product_identity.h"
 
 #include <gtest/gtest.h>

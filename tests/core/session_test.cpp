@@ -1,8 +1,8 @@
 // The installer session's defaults and its installed-state accessor.
-#include "app/session.h"
+#include "install/install_session.h"
 
-#include "app/application_id.h"
-#include "app/shared_objects.h"
+#include "product/application_id.h"
+#include "product/shared_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,17 @@ TEST(install_session, the_setup_mutex_is_named_after_the_application_id) {
     session.setup_mutex.release();
 }
 
-TEST(install_session, get_session_is_one_object) {
-    EXPECT_EQ(&get_session(), &get_session());
+TEST(install_session, get_session_keeps_what_any_caller_wrote) {
+    get_session().install_folder = L"D:\\Apps\\Lumenix";
+    get_session().advanced_mode = true;
+    install_session const& seen = get_session();
+    EXPECT_EQ(seen.install_folder, L"D:\\Apps\\Lumenix");
+    EXPECT_TRUE(seen.advanced_mode);
+    // A session of its own is another object with its defaults.
+    install_session other;
+    EXPECT_TRUE(other.install_folder.empty());
+    get_session().install_folder.clear();
+    get_session().advanced_mode = false;
 }
 
 TEST(install_session, installed_state_and_text_copies_the_text_only_for_other_versions) {

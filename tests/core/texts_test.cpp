@@ -1,7 +1,7 @@
 // The language table, the order in which tables are asked for a text, the
 // language candidates of a string block and the walk through a block.
-#include "app/languages.h"
-#include "app/texts.h"
+#include "product/languages.h"
+#include "product/texts.h"
 
 #include <gtest/gtest.h>
 

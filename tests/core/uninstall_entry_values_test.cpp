@@ -1,5 +1,5 @@
 // The values of the entry in Windows' list of installed programs.
-#include "install/uninstall_entry_values.h"
+#include "product/uninstall_entry_values.h"
 
 #include <gtest/gtest.h>
 

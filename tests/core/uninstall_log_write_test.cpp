@@ -1,6 +1,6 @@
 // Recording changes and writing the log: the file's bytes, the merge with the
 // earlier installation's records, and reading back what was written.
-#include "app/product.h"
+#include "product/product.h"
 #include "records/uninstall_log.h"
 #include "support/log_files.h"
 #include "support/records_fixture.h"

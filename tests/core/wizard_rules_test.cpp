@@ -2,7 +2,7 @@
 // results and progress, as tables of cases.
 #include "ui/wizard_rules.h"
 
-#include "app/session.h"
+#include "install/install_session.h"
 
 #include <gtest/gtest.h>
 
@@ -139,25 +139,6 @@ TEST(wizard_rules, dialog_results_returned_directly_or_stored) {
     // the neighbours of the returned ones are stored.
     for (std::uint32_t message : {0x02u, 0x05u, 0x24u, 0x111u, 0x112u, 0x2Du, 0x30u, 0x38u, 0x10Fu})
         EXPECT_FALSE(dialog_result_is_returned(message)) << std::hex << message;
-}
-
-TEST(wizard_rules, progress_rounds_and_shows_100_only_at_the_end) {
-    struct case_row {
-        std::uint64_t done, total;
-        int percent;
-    };
-    for (auto row : {case_row{0, 1000, 0}, case_row{4, 1000, 0}, case_row{5, 1000, 1},
-                     case_row{994, 1000, 99}, case_row{995, 1000, 99}, case_row{999, 1000, 99},
-                     case_row{1000, 1000, 100}, case_row{500, 1000, 50}, case_row{1, 3, 33},
-                     case_row{2, 3, 67},
-                     // Nothing to write, and more written than announced.
-                     case_row{0, 0, 100}, case_row{1200, 1000, 100},
-                     // Large payloads: the last byte missing is still 99.
-                     case_row{0xFFFF'FFFF'FFFF'FFFEull, 0xFFFF'FFFF'FFFF'FFFFull, 99},
-                     case_row{3'000'000'000ull, 6'000'000'000ull, 50}}) {
-        EXPECT_EQ(progress_percent(row.done, row.total), row.percent)
-            << row.done << " of " << row.total;
-    }
 }
 
 TEST(wizard_rules, summary_heading_frames_the_title) {

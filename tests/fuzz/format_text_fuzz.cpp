@@ -2,7 +2,7 @@
 // gives a text or throws format_error, never anything else; a pattern
 // without braces comes back unchanged, and any text with its braces doubled
 // comes back as itself.
-#include "app/texts.h"
+#include "product/texts.h"
 
 #include "fuzz_support.h"
 

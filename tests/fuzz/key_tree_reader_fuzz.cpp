@@ -3,8 +3,8 @@
 // back to exactly the same bytes. A mutated input almost never keeps its
 // CRC, so each input is read once as it is and once with its CRC made
 // right: that way the mutations reach the tree's own parser.
-#include "install/crc32.h"
-#include "winsys/key_tree.h"
+#include "text/crc32.h"
+#include "text/key_tree_file.h"
 
 #include "fuzz_support.h"
 

@@ -4,10 +4,10 @@
 // chooses, made the session's working folder.
 #pragma once
 
-#include "app/session.h"
-#include "app/texts.h"
-#include "app/text_ids.h"
+#include "install/install_session.h"
 #include "install/installation_page.h"
+#include "product/text_ids.h"
+#include "product/texts.h"
 #include "records/log_record.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"

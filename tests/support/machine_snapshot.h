@@ -5,8 +5,8 @@
 // as lists of differences, so a failing test says what changed.
 #pragma once
 
-#include "install/crc32.h"
-#include "install/known_folders.h"
+#include "text/crc32.h"
+#include "winsys/known_folders.h"
 
 #include <windows.h>
 
@@ -148,7 +148,7 @@ inline machine_snapshot product_snapshot(std::vector<std::wstring> const& extra_
                         nullptr) == ERROR_SUCCESS)
         RegCloseKey(user_key);
     std::vector<std::wstring> folders = {
-        known_folder(FOLDERID_ProgramFilesX86, false),
+        known_folder(FOLDERID_ProgramFilesX86),
         csidl_folder(CSIDL_COMMON_APPDATA) + L"\\Veltrand Works",
         csidl_folder(CSIDL_APPDATA) + L"\\Veltrand Works",
         csidl_folder(CSIDL_COMMON_DESKTOPDIRECTORY),

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "install/bzip2_stream.h"
-#include "install/crc32.h"
 #include "install/payload_format.h"
+#include "text/crc32.h"
 
 #include <cstdint>
 #include <sstream>

@@ -1,7 +1,7 @@
 #include "tools/payload_tool/destination_check.h"
 
-#include "install/path_text.h"
 #include "install/payload_destinations.h"
+#include "text/path_text.h"
 #include "tools/payload_tool/tool_failure.h"
 #include "winsys/utf8_text.h"
 

@@ -1,11 +1,11 @@
 #include "tools/payload_tool/manifest.h"
 
-#include "install/path_text.h"
 #include "install/payload_destinations.h"
 #include "install/payload_entry.h"
+#include "text/path_text.h"
 #include "tools/payload_tool/tool_failure.h"
-#include "winsys/utf8_text.h"
 #include "winsys/binary_file.h"
+#include "winsys/utf8_text.h"
 
 #include <algorithm>
 #include <array>

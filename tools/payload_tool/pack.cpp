@@ -1,12 +1,12 @@
 #include "tools/payload_tool/pack.h"
 
 #include "install/bzip2_stream.h"
-#include "install/crc32.h"
 #include "install/payload_format.h"
+#include "text/crc32.h"
 #include "tools/payload_tool/tool_failure.h"
+#include "winsys/binary_file.h"
 #include "winsys/file_system.h"
 #include "winsys/utf8_text.h"
-#include "winsys/binary_file.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -2,10 +2,10 @@
 
 #include "install/bzip2_stream.h"
 #include "install/compress_error.h"
-#include "install/path_text.h"
 #include "install/payload.h"
 #include "install/payload_format.h"
 #include "install/shell_folder.h"
+#include "text/path_text.h"
 #include "tools/payload_tool/destination_check.h"
 #include "tools/payload_tool/manifest.h"
 #include "tools/payload_tool/pack.h"

@@ -8,8 +8,8 @@
 // and surroundings, and ends with -10; a test can make that run fail instead
 // (see stand_in_names.h). Otherwise it waits until its quit event is set or
 // its time is over ("/wait=<milliseconds>", by default two minutes).
-#include "app/application_id.h"
-#include "app/shared_objects.h"
+#include "product/application_id.h"
+#include "product/shared_objects.h"
 #include "stand_in_settings.h"
 #include "tools/stand_ins/stand_in_names.h"
 #include "winsys/module_path.h"

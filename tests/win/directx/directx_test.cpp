@@ -6,11 +6,11 @@
 // the setup program's own payload carries is run by tests/win/directx_payload.
 #include "install/directx_setup.h"
 #include "install/directx_step.h"
-#include "install/known_folders.h"
 #include "records/log_format.h"
 #include "support/directx_fixture.h"
 #include "support/log_files.h"
 #include "support/pe_image.h"
+#include "winsys/known_folders.h"
 
 #include <string>
 #include <vector>
@@ -117,7 +117,7 @@ TEST_F(directx_update, progress_messages_pump_the_pages_messages_and_every_answe
 }
 
 TEST_F(directx_update, a_64_bit_d3dx9_in_the_32_bit_system_folder_is_deleted_before_the_engine_runs) {
-    std::wstring const system_x86 = known_folder(FOLDERID_SystemX86, false);
+    std::wstring const system_x86 = known_folder(FOLDERID_SystemX86);
     ASSERT_FALSE(system_x86.empty());
     std::wstring const library = system_x86 + L"\\D3DX9_43.dll";
     struct case_t {

@@ -2,16 +2,17 @@
 // real files: the installed state from the registered program's version, the
 // earlier uninstall log and the folders taken over from it, the language of
 // the earlier installation and the default folders.
-#include "app/earlier_installation.h"
+#include "app/installed_product.h"
+#include "records/earlier_installation.h"
 
-#include "app/languages.h"
-#include "app/product.h"
-#include "app/session.h"
-#include "install/known_folders.h"
+#include "install/install_session.h"
+#include "product/languages.h"
+#include "product/product.h"
 #include "support/denied_key.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 #include "text/version_info.h"
+#include "winsys/known_folders.h"
 #include "winsys/language.h"
 #include "winsys/registry.h"
 
@@ -69,7 +70,7 @@ TEST(earlier_installation, fresh_machine_takes_the_defaults) {
     EXPECT_EQ(session.installed_version, 0u);
     EXPECT_TRUE(session.installed_version_text.empty());
     EXPECT_EQ(session.install_folder, L"C:\\Program Files (x86)\\Veltrand Works\\Lumenix 8");
-    std::wstring const common_programs = known_folder(FOLDERID_CommonPrograms, false);
+    std::wstring const common_programs = known_folder(FOLDERID_CommonPrograms);
     ASSERT_FALSE(common_programs.empty());
     EXPECT_EQ(session.shortcut_folder, common_programs);
     EXPECT_TRUE(session.start_menu_shortcut);

@@ -5,15 +5,15 @@
 // killed half-way: the next start works and the next installation succeeds.
 #include "../wizard/setup_wizard.h"
 
-#include "app/product.h"
-#include "app/text_ids.h"
-#include "app/texts.h"
-#include "install/known_folders.h"
+#include "product/product.h"
+#include "product/text_ids.h"
+#include "product/texts.h"
 #include "records/uninstall_log.h"
 #include "support/machine_snapshot.h"
 #include "support/scratch_folder.h"
 #include "support/setup_module.h"
 #include "support/test_paths.h"
+#include "winsys/known_folders.h"
 
 #include "winsys/utf8_text.h"
 
@@ -35,7 +35,7 @@ std::wstring text(unsigned id) { return load_text(id, english, setup_module()); 
 std::wstring failure_status(std::wstring const& code) { return format_text(text(text_installation_failed), code); }
 std::wstring success_status() { return format_text(text(text_click_continue), text(text_next)); }
 
-std::wstring program_files() { return known_folder(FOLDERID_ProgramFilesX86, false); }
+std::wstring program_files() { return known_folder(FOLDERID_ProgramFilesX86); }
 std::wstring default_folder() { return program_files() + L"\\Veltrand Works\\Lumenix 8"; }
 
 machine_snapshot take_snapshot(std::vector<std::wstring> const& extra_folders = {}) {

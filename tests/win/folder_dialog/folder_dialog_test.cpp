@@ -3,7 +3,7 @@
 // the page takes.
 #include "win/wizard_frame/frame_fixture.h"
 
-#include "ui/error_text.h"
+#include "winsys/error_text.h"
 
 #include <shlobj.h>
 

@@ -2,22 +2,23 @@
 // and registry: a recording page compares every status text and log line, a
 // stand-in main program records its registration run, and failed runs must
 // leave the machine exactly as they found it.
-#include "app/application_id.h"
-#include "app/earlier_installation.h"
-#include "app/product.h"
-#include "app/session.h"
-#include "app/shared_objects.h"
+#include "install/install_session.h"
 #include "install/installation.h"
-#include "install/known_folders.h"
 #include "install/payload_format.h"
 #include "install/shell_folder.h"
-#include "install/uninstall_entry_values.h"
+#include "product/application_id.h"
+#include "product/product.h"
+#include "product/shared_objects.h"
+#include "product/uninstall_entry_values.h"
+#include "records/earlier_installation.h"
 #include "records/key_backup.h"
 #include "records/uninstall_log.h"
 #include "support/log_files.h"
 #include "support/payload_maker.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
+#include "text/key_tree_file.h"
+#include "winsys/known_folders.h"
 #include "winsys/language.h"
 #include "winsys/registry_tree.h"
 
@@ -65,7 +66,7 @@ std::wstring const separator = std::wstring(45, L'\u2500') + L"\r\n";
 std::wstring const preparing = L"Preparing Installation...";
 std::wstring copying(std::wstring const& path) { return L"Copying File \"" + path + L"\"..."; }
 
-std::wstring program_files_root() { return known_folder(FOLDERID_ProgramFiles, false) + L"\\Veltrand Works"; }
+std::wstring program_files_root() { return known_folder(FOLDERID_ProgramFiles) + L"\\Veltrand Works"; }
 std::wstring install_folder() { return program_files_root() + L"\\Lumenix 8"; }
 std::wstring common_root() { return shell_folder(csidl::common_appdata, 0, false) + L"\\Veltrand Works"; }
 std::wstring user_root() { return shell_folder(csidl::appdata, 0, false) + L"\\Veltrand Works"; }

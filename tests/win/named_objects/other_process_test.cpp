@@ -2,12 +2,12 @@
 // product (tests/fixtures/named_objects), and a second setup program.
 // Every 32-bit process start costs seconds here: one helper serves the whole
 // suite, its steps in order, and every wait has a time limit.
-#include "app/application_id.h"
-#include "app/session.h"
-#include "app/shared_objects.h"
+#include "install/install_session.h"
+#include "product/application_id.h"
+#include "product/shared_objects.h"
 #include "support/process_windows.h"
 #include "support/test_paths.h"
-#include "ui/error_text.h"
+#include "winsys/error_text.h"
 #include "winsys/kernel_handle.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // prefix's real folders, read-only and shared files, and the shell folders as
 // a 32-bit program sees them on 64-bit Windows.
 #include "install/compress_error.h"
-#include "install/known_folders.h"
 #include "install/payload.h"
 #include "install/shell_folder.h"
-#include "support/test_paths.h"
 #include "support/scratch_folder.h"
+#include "support/test_paths.h"
 #include "winsys/binary_file.h"
+#include "winsys/known_folders.h"
 #include "winsys/module_path.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +75,7 @@ TEST(payload_resource, a_module_without_it_falls_back_to_the_program) {
 }
 
 TEST(payload_extraction_win, verifies_and_extracts_into_the_real_folders) {
-    std::wstring const install = known_folder(FOLDERID_ProgramFiles, false) + L"\\Veltrand Works\\Lumenix 8";
+    std::wstring const install = known_folder(FOLDERID_ProgramFiles) + L"\\Veltrand Works\\Lumenix 8";
     scratch_folder work;
     memory_istream payload = open_payload_resource();
     std::vector<std::wstring> written;
@@ -190,11 +190,11 @@ TEST(shell_folders, as_a_32_bit_program_sees_them_on_64_bit_windows) {
     EXPECT_EQ(standard_folder(standard_folder_id::start_menu_programs),
               L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs");
     EXPECT_EQ(standard_folder(standard_folder_id::desktop), L"C:\\users\\Public\\Desktop");
-    EXPECT_EQ(known_folder(FOLDERID_SystemX86, false), L"C:\\windows\\syswow64");
+    EXPECT_EQ(known_folder(FOLDERID_SystemX86), L"C:\\windows\\syswow64");
     EXPECT_EQ(known_folder_or_throw(FOLDERID_ProgramFiles), L"C:\\Program Files (x86)");
 
     GUID const unknown = {0x12345678, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
-    EXPECT_EQ(known_folder(unknown, false), L"");
+    EXPECT_EQ(known_folder(unknown), L"");
     try {
         known_folder_or_throw(unknown);
         ADD_FAILURE() << "an unknown folder was found";
@@ -204,7 +204,7 @@ TEST(shell_folders, as_a_32_bit_program_sees_them_on_64_bit_windows) {
     }
 
     std::wstring const documents = documents_folder();
-    EXPECT_EQ(documents, known_folder(FOLDERID_Documents, false));
+    EXPECT_EQ(documents, known_folder(FOLDERID_Documents));
     EXPECT_EQ(documents.rfind(L"C:\\users\\", 0), 0u);
     EXPECT_EQ(documents_folder(), documents);
     EXPECT_EQ(program_path(), kiv::module_file_name(nullptr));

@@ -1,8 +1,8 @@
 // Where the installed product's path is recorded and found again, against
 // Wine's registry (both views) and real files.
-#include "winsys/product_path.h"
+#include "product/product_path.h"
 
-#include "app/product.h"
+#include "product/product.h"
 #include "support/denied_key.h"
 #include "winsys/registry.h"
 

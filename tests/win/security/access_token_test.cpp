@@ -33,6 +33,8 @@ struct access_check_call {
     GENERIC_MAPPING mapping{};
     DWORD privileges_length = 0;
     bool impersonating = false;
+    BOOL returned = FALSE;
+    DWORD error = 0;
     BOOL status = FALSE;
 };
 std::vector<access_check_call> access_checks;
@@ -72,8 +74,12 @@ BOOL WINAPI recorded_access_check(PSECURITY_DESCRIPTOR descriptor, HANDLE token,
     BOOL result = real_advapi32<decltype(::AccessCheck)>("AccessCheck")(descriptor, token, desired, mapping,
                                                                        privileges, privileges_length, granted,
                                                                        status);
+    DWORD const error = GetLastError();
+    call.returned = result;
+    call.error = result ? 0 : error;
     call.status = result ? *status : FALSE;
     access_checks.push_back(call);
+    SetLastError(error);
     return result;
 }
 
@@ -162,8 +168,11 @@ TEST(is_administrator, an_access_check_without_impersonation_uses_the_process_to
     bool answer = kiv::is_administrator();
     ASSERT_EQ(access_checks.size(), 1u);
     EXPECT_FALSE(access_checks[0].impersonating);
-    // An access check wants an impersonation token; the primary one fails it.
-    EXPECT_EQ(answer, access_checks[0].status != FALSE);
+    // An access check wants an impersonation token: given the primary one
+    // it fails, and the answer is no.
+    EXPECT_FALSE(access_checks[0].returned);
+    EXPECT_EQ(access_checks[0].error, static_cast<DWORD>(ERROR_NO_IMPERSONATION_TOKEN));
+    EXPECT_FALSE(answer);
 }
 
 TEST(set_privilege, switches_a_held_privilege_on_and_off) {

@@ -2,7 +2,7 @@
 // installer relies on: the main program's registration run and its unit of
 // the instance semaphore, its version, the language modules. The DirectX library's stand-in is driven by the DirectX
 // step's tests.
-#include "app/shared_objects.h"
+#include "product/shared_objects.h"
 #include "support/run_program.h"
 #include "support/test_paths.h"
 #include "text/version_info.h"

@@ -1,6 +1,6 @@
 // The language candidates of the text lookup against a program whose string
 // blocks exist in chosen languages (tests/fixtures/strings).
-#include "app/texts.h"
+#include "product/texts.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The string tables that LumenixSetup.exe ships, read through the program's
 // own text loader.
-#include "app/languages.h"
-#include "app/texts.h"
+#include "product/languages.h"
+#include "product/texts.h"
 #include "support/setup_module.h"
 
 #include <gtest/gtest.h>

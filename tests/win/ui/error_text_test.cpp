@@ -1,6 +1,6 @@
 // System message texts, compared with what FormatMessageW gives on this
 // system (Wine's wording differs from Windows').
-#include "ui/error_text.h"
+#include "winsys/error_text.h"
 
 #include <gtest/gtest.h>
 

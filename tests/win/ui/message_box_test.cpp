@@ -1,9 +1,9 @@
 // Real message boxes under Wine: a second thread finds the box, reads it and
 // presses a button, so the test reads back what a user would see.
-#include "ui/error_text.h"
-#include "ui/message_box.h"
-#include "ui/window_helpers.h"
+#include "product/message_box.h"
 #include "support/window_holder.h"
+#include "winsys/error_text.h"
+#include "winsys/window_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Owner windows, moving windows and keeping rectangles on this display.
-#include "ui/window_helpers.h"
 #include "support/window_holder.h"
+#include "winsys/window_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // version_info against small programs whose version resources differ.
-#include "app/application_id.h"
-#include "text/version_info.h"
+#include "product/application_id.h"
 #include "support/test_paths.h"
+#include "text/version_info.h"
 
 #include <gtest/gtest.h>
 

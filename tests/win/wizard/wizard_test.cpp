@@ -4,21 +4,21 @@
 // should show. Screenshots of the pages land in build/win32/screenshots.
 #include "setup_wizard.h"
 
-#include "app/product.h"
-#include "app/shared_objects.h"
-#include "app/text_ids.h"
-#include "app/texts.h"
+#include "product/product.h"
+#include "product/product_path.h"
+#include "product/shared_objects.h"
+#include "product/text_ids.h"
+#include "product/texts.h"
 #include "support/process_windows.h"
 #include "support/setup_module.h"
 #include "support/test_paths.h"
 #include "text/version_info.h"
-#include "ui/error_text.h"
-#include "winsys/dpi.h"
-#include "winsys/named_objects.h"
-#include "winsys/product_path.h"
 #include "ui/wizard_rules.h"
+#include "winsys/dpi.h"
+#include "winsys/error_text.h"
+#include "winsys/named_objects.h"
 
-#include "install/known_folders.h"
+#include "winsys/known_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ std::wstring text(unsigned id, int language) { return load_text(id, language, se
 
 std::wstring long_title(int language) { return text(text_installer, language) + L" \u2013 " + product_full_name(); }
 
-std::wstring program_files() { return known_folder(FOLDERID_ProgramFiles, false); }
+std::wstring program_files() { return known_folder(FOLDERID_ProgramFiles); }
 
 bool mirrored(HWND window) { return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0; }
 

@@ -119,7 +119,7 @@ TEST_F(dialog_framework, children_follow_their_anchors_when_the_dialog_grows) {
 
 TEST(message_pump, a_quit_message_is_posted_again_for_the_modal_loop) {
     PostQuitMessage(5);
-    pump_messages();
+    pump_messages(nullptr);
     MSG message{};
     ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(message.wParam, 5u);

@@ -4,7 +4,7 @@
 // the session and the windows back at once.
 #pragma once
 
-#include "app/session.h"
+#include "install/install_session.h"
 #include "resources/resource_ids.h"
 #include "ui/basic_dialog.h"
 #include "ui/dlg_main.h"

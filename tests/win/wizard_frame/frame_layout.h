@@ -3,8 +3,8 @@
 #pragma once
 
 #include "resources/resource_ids.h"
-#include "ui/window_helpers.h"
 #include "ui/wizard_rules.h"
+#include "winsys/window_helpers.h"
 
 #include <windows.h>
 

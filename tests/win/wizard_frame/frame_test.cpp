@@ -3,16 +3,17 @@
 // and leaving.
 #include "frame_fixture.h"
 
-#include "app/language_choice.h"
-#include "app/product.h"
-#include "app/text_ids.h"
-#include "app/texts.h"
 #include "install/installation_page.h"
+#include "install/installation_rules.h"
+#include "product/product.h"
+#include "product/text_ids.h"
+#include "product/texts.h"
 #include "support/screenshot.h"
 #include "ui/dlg_install.h"
-#include "ui/window_helpers.h"
+#include "ui/dlg_start.h"
 #include "ui/wizard_rules.h"
 #include "winsys/registry.h"
+#include "winsys/window_helpers.h"
 
 #include <commctrl.h>
 
@@ -85,7 +86,7 @@ bool scripted_installation(installation_page& page) {
     PostMessageW(frame, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     PostMessageW(frame, WM_CLOSE, 0, 0);
     page.pump_messages();
-    page.set_progress(progress_percent(995, 1000));
+    page.set_progress(installation_progress_percent(995, 1000));
     bool const success = script.succeed_on_run[(script.runs - 1) % 2];
     page.set_status(success ? L"done" : L"Installation failed (Error Code 7).");
     --script.running;
@@ -187,13 +188,13 @@ TEST_F(frame_test, the_about_entry_is_added_once_and_rewritten_by_a_language_cha
     EXPECT_EQ(english.back(), about);
     EXPECT_EQ(GetMenuState(GetSystemMenu(frame, FALSE), IDM_ABOUT, MF_BYCOMMAND) & MF_SEPARATOR, 0u);
 
-    change_language(2);
+    get_start_page().change_language(2);
     std::vector<std::wstring> const german = system_menu_texts(frame);
     EXPECT_EQ(german.size(), english.size()) << "rewritten in place";
     EXPECT_EQ(german.back(), about_menu_text(format_text(load_text(text_about), installer_title()), false));
     EXPECT_NE(german.back(), english.back());
 
-    change_language(21);
+    get_start_page().change_language(21);
     std::wstring const arabic = system_menu_texts(frame).back();
     EXPECT_EQ(arabic.substr(0, 3), L"...");
     EXPECT_EQ(arabic.find(L'&'), std::wstring::npos);

@@ -2,10 +2,10 @@
 // page's folder input.
 #include "frame_fixture.h"
 
-#include "app/product.h"
-#include "app/text_ids.h"
-#include "app/texts.h"
-#include "install/known_folders.h"
+#include "product/product.h"
+#include "product/text_ids.h"
+#include "product/texts.h"
+#include "winsys/known_folders.h"
 #include "winsys/language.h"
 
 #include <commctrl.h>
@@ -35,7 +35,7 @@ std::vector<list_entry> language_list(HWND list) {
     return entries;
 }
 
-std::wstring program_files() { return known_folder(FOLDERID_ProgramFiles, false); }
+std::wstring program_files() { return known_folder(FOLDERID_ProgramFiles); }
 
 }  // namespace
 

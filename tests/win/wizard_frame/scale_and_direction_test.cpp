@@ -4,8 +4,8 @@
 #include "frame_fixture.h"
 #include "frame_layout.h"
 
-#include "app/language_choice.h"
 #include "ui/display_scale.h"
+#include "ui/dlg_start.h"
 #include "winsys/language.h"
 
 #include <vector>
@@ -35,7 +35,7 @@ TEST_F(frame_test, arabic_chosen_mirrors_the_frame_and_its_pages_and_english_tur
     RECT const list = screen_rect(page_item(start_page, IDC_LANGUAGE_LIST));
     RECT const page_area = window_rect_in_parent(page(install_page));
 
-    change_language(arabic);
+    get_start_page().change_language(arabic);
     for (HWND window : all_windows()) EXPECT_TRUE(mirrored(window));
     EXPECT_FALSE(mirrored(GetDlgItem(frame, -1))) << "the picture is drawn as it is";
     // Every window sits where its mirror image across the client area is.
@@ -61,7 +61,7 @@ TEST_F(frame_test, arabic_chosen_mirrors_the_frame_and_its_pages_and_english_tur
     EXPECT_TRUE(EqualRect(&page_area, &page_area_now)) << "the pages fill the same area";
     EXPECT_EQ(flag_image_size(page(start_page)).cx, 18);
 
-    change_language(english);
+    get_start_page().change_language(english);
     for (HWND window : all_windows()) EXPECT_FALSE(mirrored(window));
     RECT const list_back = screen_rect(page_item(start_page, IDC_LANGUAGE_LIST));
     EXPECT_TRUE(EqualRect(&list, &list_back));

@@ -6,16 +6,16 @@
 // is a reinstallation.
 #include "../wizard/setup_wizard.h"
 
-#include "app/product.h"
-#include "app/shared_objects.h"
-#include "app/text_ids.h"
-#include "app/texts.h"
-#include "install/known_folders.h"
+#include "product/product.h"
+#include "product/shared_objects.h"
+#include "product/text_ids.h"
+#include "product/texts.h"
 #include "support/answered_run.h"
 #include "support/machine_snapshot.h"
 #include "support/setup_module.h"
 #include "support/test_paths.h"
 #include "tools/stand_ins/stand_in_names.h"
+#include "winsys/known_folders.h"
 #include "winsys/named_objects.h"
 #include "winsys/registry.h"
 
@@ -36,7 +36,7 @@ std::wstring text(unsigned id, int language) { return load_text(id, language, se
 
 std::wstring const uninstall_key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumenix 8";
 
-std::wstring program_files() { return known_folder(FOLDERID_ProgramFilesX86, false); }
+std::wstring program_files() { return known_folder(FOLDERID_ProgramFilesX86); }
 std::wstring default_folder() { return program_files() + L"\\Veltrand Works\\Lumenix 8"; }
 
 bool exists(std::wstring const& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }

@@ -1,0 +1,65 @@
+#include "app/installed_product.h"
+
+#include "install/install_session.h"
+#include "product/message_box.h"
+#include "product/product.h"
+#include "records/earlier_installation.h"
+#include "text/path_text.h"
+#include "text/version_info.h"
+#include "winsys/known_folders.h"
+#include "winsys/link_guard.h"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+void examine_installed_product(install_session& session, std::wstring const& registered_program) {
+    std::optional<std::uint64_t> file_version;
+    std::wstring version_text;
+    if (!registered_program.empty()) {
+        kiv::version_info const info = kiv::version_info::from_file(registered_program);
+        // Only a program without a fixed version part is taken for this
+        // version; one marked 0.0.0.0 is older.
+        if (info.has_fixed_part()) {
+            file_version = info.file_version();
+            version_text = info.display_label();
+        }
+    }
+    installed_product const found =
+        compare_installed(!registered_program.empty(), file_version, product_version_number);
+    session.installed_state = found.state;
+    session.installed_version = found.version;
+    session.installed_version_text = found.keep_version_text ? version_text : std::wstring();
+
+    if (found.state == same_installed || found.state == older_installed) {
+        std::wstring const log_path = find_earlier_log(registered_program);
+        if (log_path.empty()) return;
+        session.uninstall_log.read(log_path);
+        session.desktop_shortcut = session.uninstall_log.desktop_shortcut_chosen();
+        std::wstring const log_folder(parent_of(log_path));
+        std::optional<std::wstring> const uninstaller = recorded_uninstall_command();
+        std::vector<std::wstring_view> recorded{registered_program};
+        if (uninstaller) recorded.push_back(*uninstaller);
+        if (!earlier_log_trusted(log_path, recorded, kiv::owned_by_administrators(log_folder))) {
+            session.uninstall_log.read(std::wstring());  // neither its folders nor its records
+            return;
+        }
+        session.install_folder = session.uninstall_log.install_folder();
+        session.shortcut_folder = session.uninstall_log.shortcut_folder();
+    } else {
+        // Only resets what an earlier reading left.
+        session.uninstall_log.read(std::wstring());
+    }
+}
+
+bool set_default_folders(install_session& session) {
+    if (session.install_folder.empty()) {
+        std::wstring const program_files = standard_folder(standard_folder_id::program_files, installer_failure_box);
+        if (program_files.empty()) return false;
+        session.install_folder =
+            join_path(join_path(program_files, L"" LUMENIX_MAKER_NAME), product_display_name());
+    }
+    if (session.shortcut_folder.empty())
+        session.shortcut_folder = standard_folder(standard_folder_id::start_menu_programs, installer_failure_box);
+    return !session.shortcut_folder.empty();
+}
