@@ -1,7 +1,6 @@
 #include "app/installed_product.h"
 
 #include "install/install_session.h"
-#include "product/message_box.h"
 #include "product/product.h"
 #include "records/earlier_installation.h"
 #include "text/path_text.h"
@@ -52,14 +51,14 @@ void examine_installed_product(install_session& session, std::wstring const& reg
     }
 }
 
-bool set_default_folders(install_session& session) {
+bool set_default_folders(install_session& session, folder_failure_report const& report) {
     if (session.install_folder.empty()) {
-        std::wstring const program_files = standard_folder(standard_folder_id::program_files, installer_failure_box);
+        std::wstring const program_files = standard_folder(standard_folder_id::program_files, report);
         if (program_files.empty()) return false;
         session.install_folder =
             join_path(join_path(program_files, L"" LUMENIX_MAKER_NAME), product_display_name());
     }
     if (session.shortcut_folder.empty())
-        session.shortcut_folder = standard_folder(standard_folder_id::start_menu_programs, installer_failure_box);
+        session.shortcut_folder = standard_folder(standard_folder_id::start_menu_programs, report);
     return !session.shortcut_folder.empty();
 }

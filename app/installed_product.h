@@ -2,6 +2,8 @@
 // and the folders' defaults where it gives none.
 #pragma once
 
+#include "winsys/known_folders.h"
+
 #include <string>
 
 class install_session;
@@ -12,5 +14,5 @@ class install_session;
 void examine_installed_product(install_session& session, std::wstring const& registered_program);
 
 // The default installation and shortcut folders where none was taken over.
-// False when a standard folder is unknown (its failure has been shown).
-bool set_default_folders(install_session& session);
+// False when a standard folder is unknown (`report` has heard why).
+bool set_default_folders(install_session& session, folder_failure_report const& report);

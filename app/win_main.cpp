@@ -1,12 +1,18 @@
 // The program's entry point: start-up, then the wizard.
 #include "app/init_session.h"
+#include "app/unattended_run.h"
 #include "install/install_session.h"
 #include "install/installation.h"
 #include "resources/resource_ids.h"
+#include "records/run_report.h"
+#include "ui/dlg_install.h"
 #include "ui/dlg_main.h"
 #include "winsys/window_helpers.h"
 
 #include <windows.h>
+
+#include <exception>
+#include <optional>
 
 namespace {
 
@@ -27,18 +33,30 @@ private:
 
 }  // namespace
 
-int win_main(HINSTANCE, HINSTANCE, wchar_t*, int) {
+int win_main(HINSTANCE, HINSTANCE, wchar_t* arguments, int) {
     icon_holder app_icon(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(128),
                                                        IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR)));
     set_app_icon(app_icon.get());
     get_session();
+    setup_command const command = read_setup_command(arguments ? arguments : L"");
+    if (command.mode == run_mode::help) return show_command_help();
+    if (command.mode != run_mode::wizard) return run_unattended(command);
+    // "/LOG=" with the wizard: the log box's text goes to the file as well.
+    std::optional<kiv::run_report> report;
+    try {
+        report.emplace(command.log_file);
+        get_install_page().copy_log_to(&*report);
+    } catch (std::exception const&) {
+        // The wizard runs without the file; the person sees the log box.
+    }
     if (init_session()) {
         start_payload_verification();
         get_main_frame().create(nullptr, IDD_MAIN);
         stop_payload_verification();
     }
-    // The exit code is 0 in every case: a refused start, a cancelled wizard
-    // and a completed installation alike.
+    get_install_page().copy_log_to(nullptr);
+    // The wizard's exit code is 0 in every case: a refused start, a
+    // cancelled wizard and a completed installation alike.
     return 0;
 }
 

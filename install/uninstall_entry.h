@@ -3,7 +3,7 @@
 
 #include <string>
 
-// Writes the twelve values of the product's key below the machine's
+// Writes the thirteen values of the product's key below the machine's
 // Uninstall key (in the 32-bit view), recorded in the session's uninstall
 // log with a backup of the key when it exists already. False when the
 // Uninstall key is missing or a registry error stopped the writing (values

@@ -35,5 +35,7 @@ std::vector<uninstall_entry_value> uninstall_entry_values(std::wstring const& un
         {L"NoModify", std::uint32_t{1}},
         {L"NoRepair", std::uint32_t{1}},
         {L"KivLanguage", static_cast<std::uint32_t>(language_index)},
+        // What deployment tools run to uninstall without a person.
+        {L"QuietUninstallString", L"\"" + uninstaller_path + L"\" /quiet"},
     };
 }

@@ -19,7 +19,7 @@ inline constexpr wchar_t uninstall_key_path[] = L"Software\\Microsoft\\Windows\\
 // The key below "Software\Microsoft\Windows\CurrentVersion\Uninstall".
 std::wstring const& uninstall_entry_key_name();
 
-// The twelve values for an installation whose uninstaller and main program
+// The thirteen values for an installation whose uninstaller and main program
 // are at the given paths, made in the installer language `language_index`.
 std::vector<uninstall_entry_value> uninstall_entry_values(std::wstring const& uninstaller_path,
                                                           std::wstring const& main_program_path,

@@ -52,10 +52,17 @@ void dlg_install::show_summary() {
     if (session.start_menu_shortcut) summary += load_text(text_summary_start_menu) + line_end;
     if (session.desktop_shortcut) summary += load_text(text_summary_desktop) + line_end;
     set_item_text(IDC_LOG, summary);
+    if (report_) report_->text(summary);
 }
 
 bool dlg_install::do_installation() {
-    return procedure(*this);
+    bool const done = procedure(*this);
+    if (report_) {
+        std::wstring status(static_cast<std::size_t>(GetWindowTextLengthW(item(IDC_STATUS))) + 1, L'\0');
+        status.resize(static_cast<std::size_t>(GetWindowTextW(item(IDC_STATUS), status.data(), static_cast<int>(status.size()))));
+        report_->line(done ? load_text(text_installation_complete) : status);
+    }
+    return done;
 }
 
 void dlg_install::set_status(std::wstring const& text) {
@@ -67,6 +74,7 @@ void dlg_install::append_log(std::wstring const& text) {
     SendMessageW(log, EM_SETSEL, 0x7FFFFFFF, -1);
     SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
     SendMessageW(log, EM_LINESCROLL, 0, 1);
+    if (report_) report_->text(text);
 }
 
 void dlg_install::show_progress() {

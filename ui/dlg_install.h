@@ -4,6 +4,7 @@
 #pragma once
 
 #include "install/installation_page.h"
+#include "records/run_report.h"
 #include "ui/basic_dialog.h"
 
 class dlg_install final : public basic_dialog, public installation_page {
@@ -16,6 +17,9 @@ public:
     void show_summary();
     // Runs the installation procedure; true when it succeeded.
     bool do_installation();
+    // From now on the log box's text, and each run's outcome, also go to
+    // `report` (the command line's "/LOG="); null stops that.
+    void copy_log_to(kiv::run_report* report) { report_ = report; }
 
     // installation_page
     void set_status(std::wstring const& text) override;
@@ -27,6 +31,7 @@ public:
 
 private:
     int shown_percent = 0;  // the progress bar's position
+    kiv::run_report* report_ = nullptr;
 };
 
 dlg_install& get_install_page();

@@ -3,6 +3,7 @@
 #include "product/application_id.h"
 #include "product/message_box.h"
 #include "product/product.h"
+#include "product/run_command.h"
 #include "product/running_product.h"
 #include "product/shared_objects.h"
 #include "product/text_ids.h"
@@ -10,6 +11,7 @@
 #include "records/earlier_installation.h"
 #include "records/file_sums.h"
 #include "records/log_format.h"
+#include "records/run_report.h"
 #include "records/uninstall_log.h"
 #include "text/path_text.h"
 #include "uninstaller/self_removal.h"
@@ -18,9 +20,13 @@
 #include "uninstaller/uninstall_records.h"
 #include "uninstaller/uninstall_roots.h"
 #include "winsys/access_token.h"
+#include "winsys/error_text.h"
 #include "winsys/language.h"
 #include "winsys/module_path.h"
 #include "winsys/named_objects.h"
+
+#include <exception>
+#include <optional>
 
 namespace {
 
@@ -38,33 +44,55 @@ void report_unreadable_lines(uninstall_records const& log, uninstall_outcome& ou
 
 }  // namespace
 
-int run_uninstaller() {
+int run_uninstaller(uninstall_command const& command) {
     std::wstring const program = kiv::module_file_name(nullptr);
     // The language the product was installed in, as the installer chose it.
     kiv::set_language(kiv::user_language_index(kiv::product_language_set));
     take_earlier_language();
     std::wstring const title = uninstaller_long_title();
+    bool const quiet = command.quiet;
+    std::optional<kiv::run_report> report;
+    try {
+        report.emplace(command.log_file);
+    } catch (std::exception const&) {
+        // The log that the administrator asked for cannot be written.
+        return quiet ? exit_install_failure : exit_nothing_done;
+    }
+    // A message: in a box when a person is there, in the report always.
+    auto const tell = [&](std::wstring const& text, UINT flags) {
+        report->line(text);
+        if (!quiet) message_box(text, title, flags);
+    };
 
     // No setup program of the product may work at the same time.
     kiv::named_mutex setup_mutex(setup_mutex_name(application_id()), false, true);
     if (!setup_mutex.try_lock()) {
-        error_box(ERROR_BUSY);
-        return exit_nothing_done;
+        report->line(error_text(ERROR_BUSY));
+        if (!quiet) error_box(ERROR_BUSY);
+        return quiet ? exit_another_setup_running : exit_nothing_done;
     }
     if (!kiv::is_administrator()) {
-        message_box(load_text(text_administrator_needed), title, MB_OK | MB_ICONWARNING);
-        return exit_nothing_done;
+        tell(load_text(text_administrator_needed), MB_OK | MB_ICONWARNING);
+        return quiet ? exit_install_failure : exit_nothing_done;
     }
     std::wstring const log_path = join_path(parent_of(program), kiv::log_format::file_name);
     uninstall_records const log = read_uninstall_records(log_path);
     if (!log.readable) {
-        message_box(format_text(load_text(text_log_unreadable), log_path), title, MB_OK | MB_ICONWARNING);
-        return exit_no_log;
+        tell(format_text(load_text(text_log_unreadable), log_path), MB_OK | MB_ICONWARNING);
+        return quiet ? exit_install_failure : exit_no_log;
     }
-    if (message_box(format_text(load_text(text_confirm_uninstall), product_full_name()), title,
-                    MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return exit_nothing_done;
-    if (!wait_for_product_to_end(title)) return exit_nothing_done;
+    if (quiet) {
+        // Nobody can close the product: the run ends.
+        if (count_instances() >= 2) {
+            report->line(format_text(load_text(text_close_product), product_name));
+            return exit_install_failure;
+        }
+    } else {
+        if (message_box(format_text(load_text(text_confirm_uninstall), product_full_name()), title,
+                        MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return exit_nothing_done;
+        if (!wait_for_product_to_end(title)) return exit_nothing_done;
+    }
 
     uninstall_outcome outcome;
     report_unreadable_lines(log, outcome);
@@ -89,8 +117,12 @@ int run_uninstaller() {
     }
 
     bool const complete = outcome.failed.empty() && outcome.scheduled.empty();
-    message_box(report_text(outcome, final_texts(), product_full_name()), title,
-                MB_OK | (complete ? MB_ICONINFORMATION : MB_ICONWARNING));
+    tell(report_text(outcome, final_texts(), product_full_name()),
+         MB_OK | (complete ? MB_ICONINFORMATION : MB_ICONWARNING));
+    report.reset();  // closed before the copy that removes this folder starts
     if (all_removed) remove_after_exit(program, folder_levels);
-    return complete ? exit_removed : exit_incomplete;
+    if (!quiet) return complete ? exit_removed : exit_incomplete;
+    // Only a restart is missing: Windows Installer's "success, restart required".
+    if (outcome.failed.empty() && !outcome.scheduled.empty()) return exit_restart_required;
+    return complete ? exit_success : exit_install_failure;
 }

@@ -23,7 +23,7 @@ std::vector<std::wstring> arguments() {
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command_line, int) {
     if (auto const order = parse_cleanup_arguments(arguments())) return run_cleanup(*order);
-    return run_uninstaller();
+    return run_uninstaller(read_uninstall_command(command_line ? command_line : L""));
 }

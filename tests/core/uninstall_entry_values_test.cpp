@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(uninstall_entry, twelve_values_in_order) {
+TEST(uninstall_entry, thirteen_values_in_order) {
     auto values = uninstall_entry_values(L"C:\\Program Files (x86)\\Veltrand Works\\Lumenix 8\\Uninstall.exe",
                                          L"C:\\Program Files (x86)\\Veltrand Works\\Lumenix 8\\Lumenix.exe", 2);
     using text = std::wstring;
@@ -21,6 +21,7 @@ TEST(uninstall_entry, twelve_values_in_order) {
         {L"NoModify", 1u},
         {L"NoRepair", 1u},
         {L"KivLanguage", 2u},
+        {L"QuietUninstallString", text(L"\"C:\\Program Files (x86)\\Veltrand Works\\Lumenix 8\\Uninstall.exe\" /quiet")},
     };
     ASSERT_EQ(values.size(), expected.size());
     for (std::size_t i = 0; i < values.size(); ++i) {

@@ -65,7 +65,7 @@ TEST(earlier_installation, fresh_machine_takes_the_defaults) {
     install_session session;
     take_earlier_language();
     examine_installed_product(session, L"");
-    ASSERT_TRUE(set_default_folders(session));
+    ASSERT_TRUE(set_default_folders(session, {}));
     EXPECT_EQ(session.installed_state, not_installed);
     EXPECT_EQ(session.installed_version, 0u);
     EXPECT_TRUE(session.installed_version_text.empty());
@@ -141,7 +141,7 @@ TEST(earlier_installation, an_update_takes_over_the_earlier_folders) {
     EXPECT_FALSE(session.desktop_shortcut);
     EXPECT_TRUE(session.start_menu_shortcut);
     // The taken-over folders stay; the defaults fill nothing in.
-    ASSERT_TRUE(set_default_folders(session));
+    ASSERT_TRUE(set_default_folders(session, {}));
     EXPECT_EQ(session.install_folder, installed);
     EXPECT_EQ(session.shortcut_folder, menu);
 }
@@ -316,7 +316,7 @@ TEST(earlier_installation, damaged_earlier_records_never_stop_start_up) {
         EXPECT_EQ(session.install_folder, c.folders_taken ? installed : L"");
         EXPECT_EQ(session.shortcut_folder, c.folders_taken ? menu : L"");
         EXPECT_EQ(session.uninstall_log.old_records().size(), c.records);
-        ASSERT_TRUE(set_default_folders(session));
+        ASSERT_TRUE(set_default_folders(session, {}));
         EXPECT_FALSE(session.install_folder.empty());
     }
 }

@@ -52,7 +52,8 @@ int page_template(HWND page) {
 
 }  // namespace
 
-setup_wizard::setup_wizard(std::wstring const& desktop_name, std::wstring const& program)
+setup_wizard::setup_wizard(std::wstring const& desktop_name, std::wstring const& program,
+                           std::wstring const& arguments)
     : desktop_name_(desktop_name) {
     // A desktop of its own, which Wine shows as a virtual desktop of the
     // size configured for its name (its windows then have frames). This
@@ -68,6 +69,7 @@ setup_wizard::setup_wizard(std::wstring const& desktop_name, std::wstring const&
         return;
     }
     std::wstring command = L"\"" + (program.empty() ? setup_program_path() : program) + L"\"";
+    if (!arguments.empty()) command += L" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.lpDesktop = desktop_name_.data();

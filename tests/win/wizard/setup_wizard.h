@@ -26,7 +26,8 @@ public:
     // waits for its wizard, or for a message box that start-up shows first
     // (then started() is false until wait_for_wizard finds the wizard).
     // `program`: the setup program to start; empty: the one built.
-    explicit setup_wizard(std::wstring const& desktop_name, std::wstring const& program = L"");
+    explicit setup_wizard(std::wstring const& desktop_name, std::wstring const& program = L"",
+                          std::wstring const& arguments = L"");
     setup_wizard(setup_wizard const&) = delete;
     setup_wizard& operator=(setup_wizard const&) = delete;
     ~setup_wizard();

@@ -5,6 +5,7 @@
 // before it (the Uninstall entry and the product's path record) unless it
 // is a reinstallation.
 #include "../wizard/setup_wizard.h"
+#include "installed_product.h"
 
 #include "product/product.h"
 #include "product/shared_objects.h"
@@ -29,43 +30,14 @@
 
 namespace {
 
-constexpr int english = 1, german = 2, polish = 15;
-constexpr int german_entry = 2, polish_entry = 7;
-
-std::wstring text(unsigned id, int language) { return load_text(id, language, setup_module()); }
-
-std::wstring const uninstall_key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumenix 8";
-
-std::wstring program_files() { return known_folder(FOLDERID_ProgramFilesX86); }
-std::wstring default_folder() { return program_files() + L"\\Veltrand Works\\Lumenix 8"; }
-
-bool exists(std::wstring const& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::optional<std::int32_t> recorded_language() {
-    kiv::registry_key const key = kiv::open_key(kiv::registry_root::local_machine, uninstall_key);
-    std::int32_t index = 0;
-    if (key && kiv::read_int32(key, L"KivLanguage", index)) return index;
-    return std::nullopt;
-}
-
-std::wstring registration_command_line() {
-    kiv::registry_key const key = kiv::open_key(kiv::registry_root::current_user, LUMENIX_STAND_IN_KEY);
-    std::wstring command;
-    if (key) kiv::read_string(key, L"CommandLine", command);
-    return command;
-}
-
-// The next start of the setup program finds no installed product.
-void forget_installation() {
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, uninstall_key.c_str());
-    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\Veltrand Works", L"Lumenix 8 Path");
-    RegDeleteKeyValueW(HKEY_CURRENT_USER, LUMENIX_STAND_IN_KEY, L"CommandLine");
-}
-
-std::wstring shortcut_in(int csidl_folder) {
-    wchar_t folder[MAX_PATH] = {};
-    SHGetFolderPathW(nullptr, csidl_folder, nullptr, SHGFP_TYPE_CURRENT, folder);
-    return std::wstring(folder) + L"\\" + product_full_name() + L".lnk";
+// Runs the installed uninstaller, answers Yes and then OK, and compares the
+// machine with `before`.
+void uninstall_and_compare(machine_snapshot const& before) {
+    std::wstring const uninstaller = default_folder() + L"\\Uninstall.exe";
+    run_result const removed =
+        run_answering(uninstaller, [](std::vector<shown_box> const& boxes) { return boxes.size() == 1 ? IDYES : IDOK; });
+    EXPECT_EQ(removed.exit_code, 0);
+    compare_after_removal(uninstaller, before);
 }
 
 // From the start page to the install page, the quick way.
@@ -103,31 +75,6 @@ void quick_installation(std::wstring const& desktop) {
     go_to_install_page(wizard);
     ASSERT_EQ(wizard.install(), format_text(text(text_click_continue, english), text(text_next, english)));
     finish(wizard, english);
-}
-
-// Runs the installed uninstaller, answers Yes and then OK, and compares the
-// machine with `before`. Left aside: the stand-in's own record of its
-// registration run, the copy of the uninstaller that removes it (it goes at
-// the next restart), and the working folder, which keeps the record of calls
-// that the DirectX library's stand-in writes beside itself.
-void uninstall_and_compare(machine_snapshot const& before) {
-    std::wstring const uninstaller = default_folder() + L"\\Uninstall.exe";
-    run_result const removed =
-        run_answering(uninstaller, [](std::vector<shown_box> const& boxes) { return boxes.size() == 1 ? IDYES : IDOK; });
-    EXPECT_EQ(removed.exit_code, 0);
-    // The uninstaller's copy deletes it once it has ended, and then its log
-    // and emptied folders; it counts among the product's processes until it
-    // is done.
-    EXPECT_TRUE(setup_wizard::wait_until([&] { return !exists(uninstaller); }, 90000));
-    kiv::instance_counter probe(instance_semaphore_name(L"Lumenix8"));
-    EXPECT_TRUE(setup_wizard::wait_until([&] { return probe.count() == 1; }, 90000));
-    for (auto const& difference : product_snapshot().differences_from(before)) {
-        if (difference.find(L"Lumenix stand-in") != std::wstring::npos ||
-            difference.find(L"veltrand_uninstall_") != std::wstring::npos ||
-            difference.find(L"\\veltrand_{") != std::wstring::npos)
-            continue;
-        ADD_FAILURE() << kiv::wide_to_utf8(difference);
-    }
 }
 
 }  // namespace
@@ -251,7 +198,9 @@ TEST(wizard_installation, polish_chosen_records_its_language) {
 // installation records German.
 TEST(wizard_installation, german_chosen_records_its_language) {
     forget_installation();
-    setup_wizard wizard(L"lumenix_install_de");
+    scratch_folder logs;
+    std::wstring const log = logs / L"setup log.txt";
+    setup_wizard wizard(L"lumenix_install_de", L"", L"/LOG=\"" + log + L"\"");
     ASSERT_TRUE(wizard.started());
     wizard.choose_language_at(german_entry);
     EXPECT_TRUE(setup_wizard::wait_until([&] { return wizard.frame_text(IDOK) == text(text_next, german) + L" >"; }));
@@ -259,6 +208,9 @@ TEST(wizard_installation, german_chosen_records_its_language) {
     EXPECT_EQ(wizard.frame_text(IDOK), text(text_install, german));
     EXPECT_EQ(wizard.install(), format_text(text(text_click_continue, german), text(text_next, german)));
     EXPECT_EQ(recorded_language(), german);
+    // "/LOG=": the log box's text as it grew, then the outcome.
+    EXPECT_EQ(kiv::utf8_to_wide(read_bytes(log)),
+              wizard.page_text(IDC_LOG) + text(text_installation_complete, german) + L"\r\n");
     EXPECT_TRUE(wizard.screenshot(L"de_4_installed"));
     finish(wizard, german);
 }

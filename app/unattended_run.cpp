@@ -1,0 +1,123 @@
+#include "app/unattended_run.h"
+
+#include "app/init_session.h"
+#include "install/install_session.h"
+#include "install/installation.h"
+#include "product/message_box.h"
+#include "product/text_ids.h"
+#include "product/texts.h"
+#include "records/run_report.h"
+#include "ui/folder_rules.h"
+#include "ui/passive_window.h"
+#include "winsys/known_folders.h"
+#include "winsys/language.h"
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// The installation's page for a run without a person: the log box's text
+// goes to the report as it comes; a passive run also shows the status and
+// the progress in its small window.
+class unattended_page final : public installation_page {
+public:
+    unattended_page(kiv::run_report& report, passive_window* window) : report_(report), window_(window) {}
+
+    void set_status(std::wstring const& text) override {
+        last_status_ = text;
+        if (window_) window_->set_status(text);
+    }
+    void append_log(std::wstring const& text) override { report_.text(text); }
+    void show_progress() override {
+        if (window_) window_->show_progress();
+    }
+    void set_progress(int percent) override {
+        if (window_) window_->set_progress(percent);
+    }
+    void pump_messages() override {
+        if (window_) window_->pump_messages();
+    }
+    HWND window() const override { return window_ ? window_->handle() : nullptr; }
+
+    std::wstring const& last_status() const { return last_status_; }
+
+private:
+    kiv::run_report& report_;
+    passive_window* window_;
+    std::wstring last_status_;
+};
+
+// "/LANG=": a Windows language identifier, else a locale name such as "de".
+std::optional<int> chosen_language(std::optional<std::wstring> const& value) {
+    if (!value) return std::nullopt;
+    if (std::optional<int> index = language_index_of_number(*value)) return index;
+    LCID const lcid = LocaleNameToLCID(value->c_str(), 0);
+    if (lcid == 0) return std::nullopt;
+    int const index = kiv::language_index_of_langid(LANGIDFROMLCID(lcid));
+    if (index < 0) return std::nullopt;
+    return index;
+}
+
+int install(setup_command const& command, kiv::run_report& report) {
+    switch (init_session({&report, chosen_language(command.language)})) {
+    case start_result::ready: break;
+    case start_result::setup_running: return exit_another_setup_running;
+    case start_result::refused: return exit_install_failure;
+    }
+    install_session& session = get_session();
+    if (session.installed_state == newer_installed) {
+        report.line(format_text(load_text(text_newer_installed), session.installed_version_text));
+        return exit_newer_version_installed;
+    }
+    // An update or a reinstallation stays in its folder, as in the wizard.
+    if (command.install_folder && session.installed_state == not_installed)
+        session.install_folder = folder_from_input(*command.install_folder,
+                                                   standard_folder(standard_folder_id::program_files));
+    if (!command.start_menu_shortcut) session.start_menu_shortcut = false;
+    if (!command.desktop_shortcut) session.desktop_shortcut = false;
+
+    std::optional<passive_window> window;
+    if (command.mode == run_mode::passive) window.emplace();
+    unattended_page page(report, window ? &*window : nullptr);
+    bool const done = run_installation(page);
+    session.installation_done = done;
+    report.line(done ? load_text(text_installation_complete) : page.last_status());
+    return done ? exit_success : exit_install_failure;
+}
+
+}  // namespace
+
+int run_unattended(setup_command const& command) {
+    std::unique_ptr<kiv::run_report> report;
+    try {
+        report = std::make_unique<kiv::run_report>(command.log_file);
+    } catch (std::exception const&) {
+        // The log that the administrator asked for cannot be written.
+        return exit_install_failure;
+    }
+    try {
+        return install(command, *report);
+    } catch (std::exception const& failure) {
+        try {
+            report->line(format_text(load_text(text_installation_failed), std::wstring(L"-1")));
+        } catch (std::exception const&) {
+        }
+        return exit_install_failure;
+    }
+}
+
+int show_command_help() {
+    message_box(L"/quiet or /S\tinstalls without a window or a question\n"
+                L"/passive\tinstalls showing only the progress\n"
+                L"/D=<folder>\tthe installation folder (the last option; no quotes needed)\n"
+                L"/LANG=<code>\tthe language: a code such as de, or a language identifier such as 1031\n"
+                L"/NOSTARTMENU\tno shortcut in the Start menu\n"
+                L"/NODESKTOP\tno shortcut on the desktop\n"
+                L"/LOG=<file>\twrites what the installation does to the file, in UTF-8\n\n"
+                L"Exit codes: 0 installed, 1602 cancelled, 1603 failed, 1618 another setup program is running, "
+                L"1638 a newer version is installed.",
+                installer_long_title(), MB_OK | MB_ICONINFORMATION);
+    return exit_success;
+}
