@@ -1,11 +1,21 @@
 #include "records/run_report.h"
 
+#include "text/path_text.h"
 #include "winsys/utf8_text.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace kiv {
 
 run_report::run_report(std::optional<std::wstring> const& path) {
-    if (path) file_.emplace(*path);
+    if (!path) return;
+    std::wstring const full = normal_absolute_path(std::filesystem::absolute(std::filesystem::path(*path)).wstring());
+    if (full.empty())
+        throw std::filesystem::filesystem_error("cannot create file", std::filesystem::path(*path),
+                                                std::make_error_code(std::errc::invalid_argument));
+    folders_.emplace(L"", std::wstring(parent_of(full)));
+    file_.emplace(full);
 }
 
 void run_report::text(std::wstring_view text) {

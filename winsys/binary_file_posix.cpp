@@ -20,7 +20,7 @@ namespace {
 
 int open_descriptor(std::wstring const& path, detail::open_file::mode how) {
     bool const writing = how == detail::open_file::mode::write;
-    int const descriptor = writing ? ::open(native_path(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
+    int const descriptor = writing ? ::open(native_path(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666)
                                    : ::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) throw_errno(writing ? "cannot create file" : "cannot open file", path);
     return descriptor;
