@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Signs one Windows program in place (Authenticode, SHA-256) with osslsigncode:
+#   LUMENIX_SIGN_PFX=cert.pfx LUMENIX_SIGN_PASSWORD=... scripts/sign.sh FILE [DESCRIPTION]
+# LUMENIX_SIGN_TIMESTAMP_URL, when set, names an RFC 3161 time-stamp server
+# that countersigns, so that the signature outlives the certificate.
+# The password is handed over through a pipe, never on a command line that
+# other users of the machine can read.
+set -euo pipefail
+fail() { printf 'sign: %s\n' "$*" >&2; exit 1; }
+
+[ $# -ge 1 ] && [ $# -le 2 ] || fail "usage: sign.sh FILE [DESCRIPTION]"
+file=$1
+[ -f "$file" ] || fail "no file $file"
+[ -n "${LUMENIX_SIGN_PFX:-}" ] || fail "LUMENIX_SIGN_PFX names no certificate"
+[ -f "$LUMENIX_SIGN_PFX" ] || fail "no certificate file $LUMENIX_SIGN_PFX"
+[ -n "${LUMENIX_SIGN_PASSWORD+set}" ] || fail "LUMENIX_SIGN_PASSWORD is not set"
+
+args=(sign -pkcs12 "$LUMENIX_SIGN_PFX" -readpass /dev/stdin -h sha256)
+[ $# -lt 2 ] || args+=(-n "$2")
+[ -z "${LUMENIX_SIGN_TIMESTAMP_URL:-}" ] || args+=(-ts "$LUMENIX_SIGN_TIMESTAMP_URL")
+
+# A signed copy beside the file replaces it only when signing succeeded.
+work=$(mktemp -d "$(dirname "$file")/.signing.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+signed=$work/$(basename "$file")
+printf '%s' "$LUMENIX_SIGN_PASSWORD" |
+    osslsigncode "${args[@]}" -in "$file" -out "$signed" >/dev/null ||
+    fail "signing $file failed"
+chmod --reference="$file" "$signed"
+mv -f "$signed" "$file"
