@@ -2,13 +2,13 @@
 # The throwaway code-signing certificate of a build tree that has not been
 # given the maker's own:
 #   scripts/test-certificate.sh make DIR        makes it in DIR, once
-#   scripts/test-certificate.sh sign DIR FILE [DESCRIPTION]
-#                                              signs FILE with it (scripts/sign.sh)
+#   scripts/test-certificate.sh sign DIR ARGUMENTS...
+#                                              signs with it: scripts/sign.sh ARGUMENTS...
 # DIR holds test_signing.pfx (certificate and key), its random password and
 # test_signing.crt, the self-signed certificate that verification trusts.
 set -euo pipefail
 fail() { printf 'test-certificate: %s\n' "$*" >&2; exit 1; }
-[ $# -ge 2 ] || fail "usage: test-certificate.sh make DIR | sign DIR FILE [DESCRIPTION]"
+[ $# -ge 2 ] || fail "usage: test-certificate.sh make DIR | sign DIR ARGUMENTS..."
 command=$1 dir=$2
 shift 2
 
@@ -38,7 +38,6 @@ make_certificate() {
 case $command in
     make) make_certificate ;;
     sign)
-        [ $# -ge 1 ] || fail "usage: test-certificate.sh sign DIR FILE [DESCRIPTION]"
         [ -f "$dir/test_signing.pfx" ] || fail "no test certificate in $dir (test-certificate.sh make)"
         LUMENIX_SIGN_PFX=$dir/test_signing.pfx LUMENIX_SIGN_PASSWORD=$(<"$dir/password") \
             LUMENIX_SIGN_TIMESTAMP_URL='' exec "$(dirname "$0")/sign.sh" "$@" ;;
