@@ -14,7 +14,7 @@ fail() { printf 'sign: %s\n' "$*" >&2; exit 1; }
 
 delete_on_failure=false
 [ "${1:-}" != --delete-on-failure ] || { delete_on_failure=true; shift; }
-[ $# -ge 1 ] && [ $# -le 2 ] || fail "usage: sign.sh [--delete-on-failure] FILE [DESCRIPTION]"
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then fail "usage: sign.sh [--delete-on-failure] FILE [DESCRIPTION]"; fi
 file=$1
 [ -f "$file" ] || fail "no file $file"
 [ -n "${LUMENIX_SIGN_PFX:-}" ] || fail "LUMENIX_SIGN_PFX names no certificate"

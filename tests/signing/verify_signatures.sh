@@ -33,7 +33,7 @@ for program in "$setup" "$uninstaller"; do
     cp "$program" "$tampered"
     offset=$(($(stat -c %s "$tampered") / 2))
     byte=$(od -An -tu1 -j "$offset" -N1 "$tampered" | tr -d ' ')
-    printf "\\$(printf '%03o' $((byte ^ 0xff)))" | dd of="$tampered" bs=1 seek="$offset" conv=notrunc status=none
+    printf '%b' "\\$(printf '%03o' $((byte ^ 0xff)))" | dd of="$tampered" bs=1 seek="$offset" conv=notrunc status=none
     cmp -s "$program" "$tampered" && { fail "$name: the tampered copy is unchanged"; continue; }
     if verifies "$tampered"; then
         fail "$name still verifies with byte $offset changed"
