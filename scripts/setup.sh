@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need: the mingw-w64 cross
 # compiler, Wine (64-bit prefix with wine32), Xvfb, Boost headers, GoogleTest,
-# libbzip2 built for mingw from Debian's source package, and a template Wine
-# prefix. Idempotent: returns within a second when everything is present.
+# osslsigncode and openssl (the programs' signatures), libbzip2 built for
+# mingw from Debian's source package, and a template Wine prefix. Idempotent:
+# returns within a second when everything is present.
 set -euo pipefail
 
 deps=${LUMENIX_DEPS:-/opt/lumenix-deps}
@@ -10,7 +11,7 @@ mingw_cc=i686-w64-mingw32-gcc-posix
 packages=(wine wine32:i386 wine64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
           mingw-w64-tools xvfb xauth imagemagick libboost-dev libbz2-dev
           googletest libgtest-dev cmake ninja-build g++ clang bzip2 dpkg-dev
-          qemu-user-static heaptrack nsis lbzip2)
+          qemu-user-static heaptrack nsis lbzip2 osslsigncode openssl)
 
 log() { printf 'setup: %s\n' "$*" >&2; }
 
