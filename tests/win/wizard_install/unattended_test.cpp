@@ -88,11 +88,14 @@ TEST(unattended_installation, quiet_in_german_into_a_typed_folder_then_quietly_u
 }
 
 // "/passive": the small window with the status line and the progress bar,
-// no question, and the product installed.
+// no question, and the product installed; then removed quietly, which
+// leaves the machine as it was for the scenarios after it.
 TEST(unattended_installation, passive_shows_only_the_progress) {
     forget_installation();
+    machine_snapshot const before = product_snapshot();
     std::wstring const log = log_path(L"passive");
-    kiv::kernel_handle const process = start_program(L"\"" + setup_program_path() + L"\" /passive /LOG=\"" + log + L"\"");
+    kiv::kernel_handle const process =
+        start_program(L"\"" + setup_program_path() + L"\" /passive /LOG=\"" + log + L"\"");
     ASSERT_TRUE(process);
     HWND window = nullptr;
     EXPECT_TRUE(setup_wizard::wait_until([&] {
@@ -107,6 +110,12 @@ TEST(unattended_installation, passive_shows_only_the_progress) {
     EXPECT_EQ(wait_for_exit(process, 300000), static_cast<DWORD>(exit_success));
     EXPECT_TRUE(exists(default_folder() + L"\\Lumenix.exe"));
     EXPECT_TRUE(ends_with(log_text(log), text(text_installation_complete, english) + L"\r\n"));
+
+    std::wstring const uninstaller = default_folder() + L"\\Uninstall.exe";
+    kiv::kernel_handle const removal = start_program(quiet_uninstall_command());
+    ASSERT_TRUE(removal);
+    EXPECT_EQ(wait_for_exit(removal, 120000), static_cast<DWORD>(exit_success));
+    compare_after_removal(uninstaller, before);
 }
 
 // What a person would be asked about ends an unattended run with its code,
@@ -123,7 +132,11 @@ TEST(unattended_installation, refusals_end_with_their_code_and_change_nothing) {
         {L"newer", exit_newer_version_installed,
          [&] {
              kiv::record_product_path(newer);
-             return [] { forget_installation(); };
+             return [] {
+                 forget_installation();
+                 // The record made the maker's key; the scenarios after this expect none.
+                 RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\Veltrand Works");
+             };
          },
          format_text(text(text_newer_installed, english),
                      kiv::version_info::from_file(newer).display_label(MAKELCID(0x0409, SORT_DEFAULT)))},
