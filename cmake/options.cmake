@@ -55,3 +55,17 @@ function(lumenix_sources)
     target_sources(lumenix_core PRIVATE ${arg_POSIX})
   endif()
 endfunction()
+
+# The product's settings as product/product_version.h defines them, for the
+# build: every "#define LUMENIX_<NAME> value" becomes the variable
+# lumenix_<NAME> (the value without its quotes) of the calling scope.
+function(lumenix_read_product_version)
+  set(header ${CMAKE_SOURCE_DIR}/product/product_version.h)
+  file(STRINGS ${header} lines REGEX "^#define LUMENIX_[A-Z_]+ ")
+  foreach(line ${lines})
+    if(line MATCHES "^#define LUMENIX_([A-Z_]+) \"?([^\"]*)\"?$")
+      set(lumenix_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+    endif()
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
+endfunction()

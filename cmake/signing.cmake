@@ -39,11 +39,5 @@ list(APPEND lumenix_signing_files ${CMAKE_SOURCE_DIR}/scripts/sign.sh)
 
 # The signature's description: the product's name and version label, as in
 # the programs' version resources.
-file(STRINGS ${CMAKE_SOURCE_DIR}/product/product_version.h name_lines
-     REGEX "#define LUMENIX_(PRODUCT_NAME|VERSION_LABEL) ")
-foreach(line ${name_lines})
-  string(REGEX MATCH "LUMENIX_([A-Z_]+) \"([^\"]*)\"" _ "${line}")
-  set(signed_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
-endforeach()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/product/product_version.h)
-set(lumenix_signed_product "${signed_PRODUCT_NAME} ${signed_VERSION_LABEL}")
+lumenix_read_product_version()
+set(lumenix_signed_product "${lumenix_PRODUCT_NAME} ${lumenix_VERSION_LABEL}")
