@@ -10,7 +10,6 @@
 #include "product/startup.h"
 #include "product/texts.h"
 #include "records/earlier_installation.h"
-#include "product/text_ids.h"
 #include "records/run_report.h"
 #include "winsys/access_token.h"
 #include "winsys/error_text.h"
@@ -19,33 +18,34 @@
 
 namespace {
 
-// A refusal: a box for the wizard, a line of the report for an unattended run.
-void refuse(session_start const& how, std::wstring const& text, void (*show)(std::wstring const&)) {
+// A refusal with the system's text for `code`: a box for the wizard, a line
+// of the report for an unattended run.
+void refuse_with_error(session_start const& how, std::uint32_t code) {
+    if (how.report)
+        how.report->line(error_text(code));
+    else
+        error_box(code);
+}
+
+// A refusal with a text of ours, the same way.
+void refuse_with_warning(session_start const& how, std::wstring const& text) {
     if (how.report)
         how.report->line(text);
     else
-        show(text);
+        message_box(text, installer_long_title(), MB_OK | MB_ICONWARNING);
 }
-
-void warning_box(std::wstring const& text) { message_box(text, installer_long_title(), MB_OK | MB_ICONWARNING); }
 
 }  // namespace
 
 start_result init_session(session_start const& how) {
     install_session& session = get_session();
     if (!sse2_present()) {
-        if (how.report)
-            how.report->line(error_text(static_cast<std::uint32_t>(E_UNEXPECTED)));
-        else
-            error_box(E_UNEXPECTED);
+        refuse_with_error(how, static_cast<std::uint32_t>(E_UNEXPECTED));
         return start_result::refused;
     }
     // Another setup program of the product is running.
     if (!session.setup_mutex.try_lock()) {
-        if (how.report)
-            how.report->line(error_text(ERROR_BUSY));
-        else
-            error_box(ERROR_BUSY);
+        refuse_with_error(how, ERROR_BUSY);
         return start_result::setup_running;
     }
     // The first language: the user's own when the product exists in it,
@@ -57,13 +57,13 @@ start_result init_session(session_start const& how) {
     if (how.language) kiv::set_language(*how.language);
 
     if (!kiv::is_administrator()) {
-        refuse(how, load_text(1126), warning_box);
+        refuse_with_warning(how, load_text(1126));
         return start_result::refused;
     }
     if (how.report) {
         // Nobody can close the product: the run ends.
-        if (count_instances() >= 2) {
-            how.report->line(format_text(load_text(text_close_product), product_name));
+        if (std::optional<std::wstring> const running = running_product_text()) {
+            how.report->line(*running);
             return start_result::refused;
         }
     } else if (!wait_for_product_to_end(installer_long_title())) {

@@ -3,7 +3,13 @@
 // anything.
 #pragma once
 
+#include <optional>
 #include <string>
+
+// The text that asks the user to close the product while another process of
+// it runs (count_instances() is 2 or more); none when none does. A run
+// without a person reports it and ends.
+std::optional<std::wstring> running_product_text();
 
 // While count_instances() is 2 or more, asks the user to close the product
 // (Retry and Cancel, captioned `caption`). False: the user chose Cancel.

@@ -7,6 +7,7 @@
 #include "product/texts.h"
 #include "resources/resource_ids.h"
 #include "ui/wizard_rules.h"
+#include "winsys/window_helpers.h"
 
 #include <commctrl.h>
 
@@ -58,9 +59,7 @@ void dlg_install::show_summary() {
 bool dlg_install::do_installation() {
     bool const done = procedure(*this);
     if (report_) {
-        std::wstring status(static_cast<std::size_t>(GetWindowTextLengthW(item(IDC_STATUS))) + 1, L'\0');
-        status.resize(static_cast<std::size_t>(GetWindowTextW(item(IDC_STATUS), status.data(), static_cast<int>(status.size()))));
-        report_->line(done ? load_text(text_installation_complete) : status);
+        report_->line(done ? load_text(text_installation_complete) : window_text(item(IDC_STATUS)));
     }
     return done;
 }

@@ -9,6 +9,7 @@
 #include "ui/folder_dialog.h"
 #include "ui/folder_rules.h"
 #include "winsys/known_folders.h"
+#include "winsys/window_helpers.h"
 
 namespace {
 
@@ -78,10 +79,7 @@ bool dlg_options::on_command(int id, int code) {
         return true;
     case IDC_FOLDER: {
         if (code != EN_UPDATE || setting_text) return false;
-        HWND const edit = item(IDC_FOLDER);
-        std::wstring typed(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
-        typed.resize(static_cast<std::size_t>(GetWindowTextW(edit, typed.data(), static_cast<int>(typed.size()))));
-        session.install_folder = folder_from_input(typed, program_files);
+        session.install_folder = folder_from_input(window_text(item(IDC_FOLDER)), program_files);
         return true;
     }
     case IDC_DESKTOP_SHORTCUT:

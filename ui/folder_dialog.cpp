@@ -31,12 +31,6 @@ std::wstring item_path(PCIDLIST_ABSOLUTE item) {
     return path;
 }
 
-std::wstring window_text(HWND window) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
 BOOL CALLBACK find_edit_box(HWND child, LPARAM found) {
     wchar_t class_name[16] = {};
     GetClassNameW(child, class_name, 16);

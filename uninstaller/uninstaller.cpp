@@ -83,8 +83,8 @@ int run_uninstaller(uninstall_command const& command) {
     }
     if (quiet) {
         // Nobody can close the product: the run ends.
-        if (count_instances() >= 2) {
-            report->line(format_text(load_text(text_close_product), product_name));
+        if (std::optional<std::wstring> const running = running_product_text()) {
+            report->line(*running);
             return exit_install_failure;
         }
     } else {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 // A rectangle in screen coordinates, as Windows' RECT (right and bottom
@@ -53,6 +54,9 @@ HICON app_icon();
 // window, else of the first captioned window of this thread, as its last
 // active popup; null when the thread has none.
 HWND find_owner_window();
+
+// The window's text (a control's, or a window's caption).
+std::wstring window_text(HWND window);
 
 // The window's rectangle in screen coordinates, or in its parent's client
 // coordinates for a child window.

@@ -86,3 +86,9 @@ void fit_to_monitors(RECT& rect, int percent) {
     fit_to_monitors(fitted, percent, display_monitors());
     rect = to_rect(fitted);
 }
+
+std::wstring window_text(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}

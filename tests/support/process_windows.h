@@ -2,6 +2,8 @@
 // would: for tests that start the setup program and meet its message boxes.
 #pragma once
 
+#include "winsys/window_helpers.h"
+
 #include <windows.h>
 
 #include <string>
@@ -29,12 +31,6 @@ inline HWND find_process_dialog(DWORD process_id) {
     process_dialog_search search{process_id, nullptr};
     EnumWindows(find_process_dialog_window, reinterpret_cast<LPARAM>(&search));
     return search.found;
-}
-
-inline std::wstring window_text(HWND window) {
-    wchar_t buffer[2048] = {};
-    GetWindowTextW(window, buffer, 2048);
-    return buffer;
 }
 
 // The text of a message box (its static control 0xFFFF).

@@ -22,12 +22,6 @@ struct seen_box {
     int result = -1;
 };
 
-std::wstring window_text(HWND window) {
-    wchar_t buffer[1024] = {};
-    GetWindowTextW(window, buffer, 1024);
-    return buffer;
-}
-
 BOOL CALLBACK find_box(HWND window, LPARAM found) {
     wchar_t class_name[32] = {};
     GetClassNameW(window, class_name, 32);
