@@ -36,8 +36,7 @@ inline constexpr std::size_t bzip2_block_bytes = 4096;
 
 // How copy_decompressed spreads its work.
 struct bzip2_decode_options {
-    // Threads that decode blocks; 0: one per processor core (none under
-    // Wine: the calling thread decodes them itself).
+    // Threads that decode blocks; 0: one per processor core.
     unsigned threads = 0;
     // Decoding threads below normal priority, for work done ahead of need.
     bool background = false;

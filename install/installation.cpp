@@ -203,6 +203,8 @@ void start_payload_verification() { current_verification(); }
 
 void stop_payload_verification() { verification.reset(); }
 
+bool payload_verification_finished() { return verification && verification->done(); }
+
 bool run_installation(installation_page& page) {
     install_session& session = get_session();
     wait_cursor const cursor;

@@ -26,3 +26,6 @@ void start_payload_verification();
 // Cancels a verification still under way and forgets the result: for the
 // end of the wizard.
 void stop_payload_verification();
+// Whether that verification has its result, so that the "started" step will
+// not wait for it.
+bool payload_verification_finished();

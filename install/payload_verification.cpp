@@ -8,10 +8,10 @@
 
 namespace {
 
-bool verify(std::string_view payload, std::atomic<bool> const* cancelled, bool background) {
+bool verify(std::string_view payload, std::atomic<bool> const* cancelled) {
     memory_istream in(payload.data(), payload.size());
     bzip2_decode_options options;
-    options.background = background;
+    options.background = true;
     options.cancelled = cancelled;
     return verify_payload(in, options);
 }
@@ -20,12 +20,9 @@ bool verify(std::string_view payload, std::atomic<bool> const* cancelled, bool b
 
 payload_verification::payload_verification(std::string_view payload)
     : payload_(payload), result_(promise_.get_future().share()) {
-    // Where no thread may work beside the user interface, the first question
-    // does the work.
-    if (kiv::busy_thread_count() == 0) return;
     thread_ = std::thread([this] {
         kiv::lower_thread_priority();
-        promise_.set_value(verify(payload_, &cancelled_, true));
+        promise_.set_value(verify(payload_, &cancelled_));
     });
 }
 
@@ -39,7 +36,6 @@ bool payload_verification::done() const {
 }
 
 bool payload_verification::result(std::function<void()> const& wait) {
-    if (!thread_.joinable() && !done()) promise_.set_value(verify(payload_, &cancelled_, false));
     while (result_.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready) wait();
     return result_.get();
 }

@@ -13,8 +13,7 @@
 class payload_verification {
 public:
     // Starts verifying `payload` (verify_payload), which must stay in place
-    // until this object is gone. Where no worker thread may run (see
-    // kiv::busy_thread_count), the first call of `result` verifies it.
+    // until this object is gone.
     explicit payload_verification(std::string_view payload);
     // Cancels the verification if it still runs and waits for its thread,
     // which stops within one block.

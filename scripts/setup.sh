@@ -11,7 +11,7 @@ mingw_cc=i686-w64-mingw32-gcc-posix
 packages=(wine wine32:i386 wine64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
           mingw-w64-tools xvfb xauth imagemagick libboost-dev libbz2-dev
           googletest libgtest-dev cmake ninja-build g++ clang bzip2 dpkg-dev
-          qemu-user-static heaptrack nsis lbzip2 osslsigncode openssl)
+          heaptrack nsis lbzip2 osslsigncode openssl)
 
 log() { printf 'setup: %s\n' "$*" >&2; }
 
@@ -87,16 +87,77 @@ expose_boost() {
 # kernel is told to run 32-bit ELF programs through qemu's user-mode emulator;
 # scripts/wine-env.sh limits the emulated address space, which keeps Wine's
 # start-up in the emulator at a few seconds instead of a minute.
+#
+# The emulator must be one that gives each thread its own descriptor table:
+# qemu before 8 shares one table among the threads of a process, so the
+# thread-local segments of two threads (Wine's %fs for each thread's TEB,
+# glibc's %gs) collide and a program with two busy threads dies. Debian 12's
+# qemu-user is 7.2; its backports suite has a current one, of which only the
+# qemu-i386 program is unpacked into the dependencies folder.
+qemu=$deps/qemu/qemu-i386
+binfmt=/proc/sys/fs/binfmt_misc
+
+binfmt_interpreter() { sed -n 's/^interpreter //p' "$binfmt/qemu-i386" 2>/dev/null; }
+
+wine_runs() { /usr/lib/wine/wine --version >/dev/null 2>&1; }
+
+# The backports suite of the release this machine runs, from the same
+# archive as the machine's own sources.
+enable_backports() {
+    local list=/etc/apt/sources.list.d/debian-backports.sources
+    [ -f "$list" ] && return 0
+    local own=/etc/apt/sources.list.d/debian.sources codename
+    [ -f "$own" ] || { log "no $own to derive the backports suite from"; return 1; }
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    # The stanza whose suites hold the release itself (not its security suite).
+    awk -v release="$codename" '
+        BEGIN { RS = ""; ORS = "\n\n" }
+        $0 ~ "Suites:[^\n]*[[:space:]]" release "([[:space:]]|$)" {
+            sub("Suites:[^\n]*", "Suites: " release "-backports"); print; exit
+        }' "$own" | as_root tee "$list" >/dev/null
+    [ -s "$list" ] || { as_root rm -f "$list"; log "no stanza for $codename in $own"; return 1; }
+    as_root apt-get update -qq
+}
+
+fetch_thread_safe_qemu() {
+    [ -x "$qemu" ] && return 0
+    enable_backports
+    local codename work
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    work=$(mktemp -d)
+    # apt downloads as its own unprivileged user where it has one.
+    if id _apt >/dev/null 2>&1; then as_root chown _apt "$work"; fi
+    (cd "$work" && apt-get download -qq "qemu-user/$codename-backports" >/dev/null)
+    mkdir -p "$(dirname "$qemu")"
+    dpkg-deb --fsys-tarfile "$work"/qemu-user_*.deb | tar -x -O ./usr/bin/qemu-i386 >"$qemu.new"
+    chmod 755 "$qemu.new"
+    "$qemu.new" --version | head -n 1 >&2
+    mv "$qemu.new" "$qemu"
+    rm -rf "$work"
+}
+
 enable_32bit_programs() {
-    /usr/lib/wine/wine --version >/dev/null 2>&1 && return 0
-    local misc=/proc/sys/fs/binfmt_misc
-    [ -f "$misc/register" ] || as_root mount -t binfmt_misc binfmt_misc "$misc"
-    if [ ! -f "$misc/qemu-i386" ]; then
-        log "running 32-bit programs through qemu-i386-static"
-        printf '%s' ':qemu-i386:M::\x7f\x45\x4c\x46\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
-            | as_root tee "$misc/register" >/dev/null
+    [ -f "$binfmt/register" ] || as_root mount -t binfmt_misc binfmt_misc "$binfmt"
+    if [ -f "$binfmt/qemu-i386" ]; then
+        if [ "$(binfmt_interpreter)" = "$qemu" ]; then
+            wine_runs && return 0
+        else
+            # Another emulator: is it needed at all?
+            echo 0 | as_root tee "$binfmt/qemu-i386" >/dev/null
+            if wine_runs; then
+                echo 1 | as_root tee "$binfmt/qemu-i386" >/dev/null
+                return 0
+            fi
+        fi
+        log "replacing the emulator of 32-bit programs ($(binfmt_interpreter))"
+        echo -1 | as_root tee "$binfmt/qemu-i386" >/dev/null
     fi
-    /usr/lib/wine/wine --version >/dev/null 2>&1 || { log "32-bit programs still cannot run"; return 1; }
+    wine_runs && return 0
+    fetch_thread_safe_qemu
+    log "running 32-bit programs through $qemu"
+    printf '%s' ":qemu-i386:M::\x7f\x45\x4c\x46\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:$qemu:F" \
+        | as_root tee "$binfmt/register" >/dev/null
+    wine_runs || { log "32-bit programs still cannot run"; return 1; }
 }
 
 make_wine_template() {
@@ -114,8 +175,8 @@ make_wine_template() {
 }
 
 install_packages
-enable_32bit_programs
 mkdir -p "$deps"
+enable_32bit_programs
 build_bzip2_for_mingw
 expose_boost
 make_wine_template

@@ -9,9 +9,7 @@ namespace kiv {
 void lower_thread_priority() noexcept;
 
 // How many threads should share work that keeps a processor busy: one per
-// core. Under Wine none (the caller does the work itself): where 32-bit code
-// runs emulated (qemu-user), two threads running Windows code at once end
-// the process.
+// core, at least one.
 unsigned busy_thread_count() noexcept;
 
 }  // namespace kiv

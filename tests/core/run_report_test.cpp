@@ -48,7 +48,9 @@ TEST_F(run_report_file, a_link_at_the_file_or_on_its_way_is_refused_and_its_targ
     fs::create_directories(victim.parent_path());
     std::ofstream(victim) << "keep";
     fs::create_directories(folder() / L"public");
-    fs::create_symlink(victim, folder() / L"public" / L"setup.log");
+    std::error_code ec;
+    fs::create_symlink(victim, folder() / L"public" / L"setup.log", ec);
+    if (ec) GTEST_SKIP() << "this system makes no symbolic links: " << ec.message();
     fs::create_directory_symlink(victim.parent_path(), folder() / L"public" / L"logs");
     for (fs::path const& log : {folder() / L"public" / L"setup.log", folder() / L"public" / L"logs" / L"new.log"}) {
         EXPECT_THROW(kiv::run_report report(wide(log)), fs::filesystem_error) << log;

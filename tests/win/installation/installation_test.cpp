@@ -49,7 +49,13 @@ public:
         statuses.push_back(text);
         if (on_status) on_status(text);
     }
-    void append_log(std::wstring const& text) override { log += text; }
+    void append_log(std::wstring const& text) override {
+        // The "started" step logs "Preparing Installation...", waits for the
+        // payload's verification letting messages through, then logs its result.
+        if (text == L"Preparing Installation...") preparing_pumps = pumps;
+        else if (preparing_pumps >= 0 && pumps_while_verifying < 0) pumps_while_verifying = pumps - preparing_pumps;
+        log += text;
+    }
     void show_progress() override { progress.push_back(-1); }
     void set_progress(int percent) override { progress.push_back(percent); }
     void pump_messages() override { ++pumps; }
@@ -60,6 +66,8 @@ public:
     std::wstring log;
     std::vector<int> progress;  // -1: the bar was shown
     int pumps = 0;
+    int preparing_pumps = -1;
+    int pumps_while_verifying = -1;
 };
 
 std::wstring const separator = std::wstring(45, L'\u2500') + L"\r\n";
@@ -563,14 +571,83 @@ TEST_F(installation, a_rollback_names_what_it_could_not_undo_and_where_the_origi
     EXPECT_TRUE(get_session().uninstall_log.new_records().empty());
 }
 
-TEST_F(installation, a_damaged_payload_writes_nothing) {
-    payload[payload.size() / 2] = static_cast<char>(payload[payload.size() / 2] ^ 0x55);
-    substitute_installation_payload(payload);
+// The payload's verification runs on threads of its own while the user reads
+// the pages, and the installation takes its result.
+std::string const& large_payload() {
+    static std::string const bytes = [] {
+        std::vector<test_file> files = payload_files();
+        files[6].data = noise(4000000, 7);  // many blocks: long enough to catch it running
+        return compressed_payload(files, test_entries(files));
+    }();
+    return bytes;
+}
+
+// Lets the verification run as a user reading the pages would.
+bool wait_for_verification() {
+    for (int waited = 0; waited < 300000; waited += 20) {
+        if (payload_verification_finished()) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+TEST_F(installation, a_verification_finished_ahead_is_not_waited_for) {
+    start_payload_verification();
+    ASSERT_TRUE(wait_for_verification());
+    ASSERT_TRUE(install());
+    EXPECT_EQ(page.pumps_while_verifying, 0);
+}
+
+TEST_F(installation, a_click_before_the_verification_ends_waits_and_lets_messages_through) {
+    substitute_installation_payload(large_payload());
+    start_payload_verification();
+    ASSERT_FALSE(payload_verification_finished()) << "the verification ended before the click: no wait to see";
+    ASSERT_TRUE(install()) << narrow(page.log);
+    EXPECT_GT(page.pumps_while_verifying, 0);
+    EXPECT_EQ(read_bytes(destination(6)).size(), 4000000u);
+}
+
+TEST_F(installation, leaving_the_wizard_cancels_a_verification_under_way) {
+    substitute_installation_payload(large_payload());
+    start_payload_verification();
+    // Returns within a block (a hang fails by the time limit), without a result.
+    stop_payload_verification();
+    EXPECT_FALSE(payload_verification_finished());
+    // A later run verifies anew.
+    ASSERT_TRUE(install()) << narrow(page.log);
+    EXPECT_EQ(read_bytes(destination(6)).size(), 4000000u);
+}
+
+TEST_F(installation, a_second_run_after_a_failure_takes_the_same_verification) {
+    // The first run fails at a file that another program holds.
+    write_file(destination(9), "old read me");
+    HANDLE const held =
+        CreateFileW(destination(9).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(install());
-    EXPECT_EQ(page.log, separator + preparing + L"Failed\r\n");
-    EXPECT_EQ(page.statuses,
-              (std::vector<std::wstring>{preparing, preparing, L"Installation failed (Error Code 4)."}));
-    EXPECT_EQ(machine_state(temp.path()), std::vector<std::string>{});
+    CloseHandle(held);
+    EXPECT_TRUE(page.statuses.back().starts_with(L"Installation failed")) << narrow(page.statuses.back());
+    recording_page second;
+    ASSERT_TRUE(run_installation(second)) << narrow(second.log);
+    EXPECT_EQ(second.pumps_while_verifying, 0);
+    EXPECT_EQ(read_bytes(destination(9)), "read me");
+}
+
+TEST_F(installation, a_damaged_payload_writes_nothing_whether_verified_ahead_or_not) {
+    payload[payload.size() / 2] = static_cast<char>(payload[payload.size() / 2] ^ 0x55);
+    for (bool const ahead : {false, true}) {
+        substitute_installation_payload(payload);
+        if (ahead) {
+            start_payload_verification();
+            ASSERT_TRUE(wait_for_verification());
+        }
+        recording_page run;
+        EXPECT_FALSE(run_installation(run));
+        EXPECT_EQ(run.log, separator + preparing + L"Failed\r\n") << ahead;
+        EXPECT_EQ(run.statuses,
+                  (std::vector<std::wstring>{preparing, preparing, L"Installation failed (Error Code 4)."}));
+        EXPECT_EQ(machine_state(temp.path()), std::vector<std::string>{});
+    }
 }
 
 // Makes the maker's key read-only for everyone, so that the product path
