@@ -97,6 +97,9 @@ expose_boost() {
 qemu=$deps/qemu/qemu-i386
 binfmt=/proc/sys/fs/binfmt_misc
 
+# shellcheck disable=SC1091
+release_codename() { (. /etc/os-release && echo "$VERSION_CODENAME"); }
+
 binfmt_interpreter() { sed -n 's/^interpreter //p' "$binfmt/qemu-i386" 2>/dev/null; }
 
 wine_runs() { /usr/lib/wine/wine --version >/dev/null 2>&1; }
@@ -108,7 +111,7 @@ enable_backports() {
     [ -f "$list" ] && return 0
     local own=/etc/apt/sources.list.d/debian.sources codename
     [ -f "$own" ] || { log "no $own to derive the backports suite from"; return 1; }
-    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    codename=$(release_codename)
     # The stanza whose suites hold the release itself (not its security suite).
     awk -v release="$codename" '
         BEGIN { RS = ""; ORS = "\n\n" }
@@ -122,12 +125,11 @@ enable_backports() {
 fetch_thread_safe_qemu() {
     [ -x "$qemu" ] && return 0
     enable_backports
-    local codename work
-    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    local work
     work=$(mktemp -d)
     # apt downloads as its own unprivileged user where it has one.
     if id _apt >/dev/null 2>&1; then as_root chown _apt "$work"; fi
-    (cd "$work" && apt-get download -qq "qemu-user/$codename-backports" >/dev/null)
+    (cd "$work" && apt-get download -qq "qemu-user/$(release_codename)-backports" >/dev/null)
     mkdir -p "$(dirname "$qemu")"
     dpkg-deb --fsys-tarfile "$work"/qemu-user_*.deb | tar -x -O ./usr/bin/qemu-i386 >"$qemu.new"
     chmod 755 "$qemu.new"
