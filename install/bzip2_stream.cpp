@@ -2,6 +2,7 @@
 
 #include "install/bzip2_block_decoder.h"
 #include "install/bzip2_blocks.h"
+#include "install/bzip2_input_window.h"
 #include "install/compress_error.h"
 #include "install/worker_pool.h"
 #include "winsys/worker_threads.h"
@@ -9,15 +10,11 @@
 #include <bzlib.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <deque>
 #include <future>
-#include <istream>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -33,115 +30,6 @@ std::string bzip2_message(int code) {
     }
     return std::string("libbzip2: ") + name;
 }
-
-// A failing read of a file stream leaves its cause in the C run time's error
-// variables; earlier values must not be taken for it.
-void clear_runtime_errors() noexcept {
-    errno = 0;
-#ifdef _WIN32
-    _doserrno = 0;
-#endif
-}
-
-constexpr std::size_t read_bytes = 256 * 1024;
-
-// The compressed input from the reader's position on, with every signature
-// found in it. Positions are bits from the start of what was read.
-class input_window {
-public:
-    explicit input_window(std::istream& source) : source_(source) {}
-
-    // Reads until the bits before `bit` are here or the input ends; true
-    // when they are here.
-    bool reach(std::uint64_t bit) {
-        while (end_bit() < bit && !exhausted_) read();
-        return end_bit() >= bit;
-    }
-
-    // Reads one more piece; false when the input has ended.
-    bool read_more() {
-        if (!exhausted_) read();
-        return !exhausted_;
-    }
-
-    std::uint64_t end_bit() const noexcept { return (base_ + bytes_.size()) * 8; }
-    bool exhausted() const noexcept { return exhausted_; }
-    std::uint64_t bytes_read() const noexcept { return base_ + bytes_.size(); }
-    std::size_t held() const noexcept { return bytes_.capacity(); }
-
-    std::uint64_t bits(std::uint64_t bit, unsigned count) const {
-        return read_bits(bytes_.data(), bit - base_ * 8, count);
-    }
-    std::uint8_t byte(std::uint64_t index) const { return bytes_[index - base_]; }
-
-    // The first signature that begins after `bit`, if one was found yet.
-    std::optional<bzip2_mark> mark_after(std::uint64_t bit) const {
-        auto const found = std::upper_bound(marks_.begin(), marks_.end(), bit,
-                                            [](std::uint64_t b, bzip2_mark const& m) { return b < m.bit; });
-        if (found == marks_.end()) return std::nullopt;
-        return *found;
-    }
-
-    // The bits [begin, end) as a stream of their own (see wrap_bzip2_block).
-    std::vector<unsigned char> wrap(std::uint64_t begin, std::uint64_t end, int level, bool close) const {
-        return wrap_bzip2_block(bytes_.data(), begin - base_ * 8, end - base_ * 8, level, close);
-    }
-
-    // A copy of the bytes that hold the bits [begin, end) and the bit
-    // offset of `begin` in it, for a wrap on another thread.
-    std::vector<unsigned char> copy(std::uint64_t begin, std::uint64_t end) const {
-        auto const first = bytes_.begin() + static_cast<std::ptrdiff_t>(begin / 8 - base_);
-        auto const last = bytes_.begin() + static_cast<std::ptrdiff_t>((end + 7) / 8 - base_);
-        return {first, last};
-    }
-
-    // What lies wholly before `bit` is not needed any more.
-    void forget_before(std::uint64_t bit) { keep_from_ = std::max(keep_from_, bit / 8); }
-
-private:
-    // Moves the bytes still needed to the front instead of growing, and
-    // grows when they leave less than four pieces of room.
-    void make_room() {
-        if (bytes_.size() + read_bytes <= bytes_.capacity()) return;
-        if (keep_from_ > base_) {
-            bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(keep_from_ - base_));
-            base_ = keep_from_;
-            marks_.erase(marks_.begin(), std::lower_bound(marks_.begin(), marks_.end(), base_ * 8,
-                                                          [](bzip2_mark const& m, std::uint64_t b) { return m.bit < b; }));
-        }
-        if (bytes_.size() + 4 * read_bytes > bytes_.capacity())
-            bytes_.reserve(bytes_.size() + 4 * read_bytes + bytes_.size() / 4);
-    }
-
-    void read() {
-        make_room();
-        std::size_t const old = bytes_.size();
-        bytes_.resize(old + read_bytes);
-        clear_runtime_errors();
-        source_.read(reinterpret_cast<char*>(bytes_.data() + old), read_bytes);
-        std::size_t const got = static_cast<std::size_t>(source_.gcount());
-        bytes_.resize(old + got);
-        if (source_.bad()) throw std::ios_base::failure("cannot read the payload");
-        if (got == 0) {
-            exhausted_ = true;
-            return;
-        }
-        std::vector<bzip2_mark> found;
-        std::uint64_t const from = scan_from_ > base_ * 8 ? scan_from_ - base_ * 8 : 0;
-        find_bzip2_marks(bytes_.data(), bytes_.size(), from, found);
-        for (bzip2_mark& mark : found) marks_.push_back({mark.bit + base_ * 8, mark.end});
-        // The last 47 bits may begin a signature that the next piece ends.
-        scan_from_ = end_bit() >= 47 ? end_bit() - 47 : 0;
-    }
-
-    std::istream& source_;
-    std::vector<unsigned char> bytes_;
-    std::uint64_t base_ = 0;  // the byte of the input that bytes_ begins with
-    std::uint64_t keep_from_ = 0;  // the first byte still needed
-    std::deque<bzip2_mark> marks_;
-    std::uint64_t scan_from_ = 0;
-    bool exhausted_ = false;
-};
 
 // A block decoding ahead on a worker: bits [begin, end) of the input.
 struct block_ahead {
@@ -174,7 +62,7 @@ private:
     std::optional<bzip2_mark> next_mark(std::uint64_t after, std::uint64_t limit);
     void note_held(std::size_t output);
 
-    input_window input_;
+    bzip2_input_window input_;
     byte_sink& sink_;
     bzip2_decode_options const& options_;
     unsigned const threads_;
