@@ -31,6 +31,12 @@ std::string bzip2_message(int code) {
     return std::string("libbzip2: ") + name;
 }
 
+// Cuts that the reader tries at the signatures after a block's start,
+// beyond the one decoded ahead, before libbzip2 finds the block's end: each
+// decodes the block as far as the cut, and a block's data can hold any
+// number of signatures.
+constexpr unsigned cuts_before_search = 4;
+
 // A block decoding ahead on a worker: bits [begin, end) of the input.
 struct block_ahead {
     std::uint64_t begin;
@@ -54,10 +60,14 @@ private:
     void throw_if_cancelled() const {
         if (options_.cancelled && options_.cancelled->load()) throw bzip2_cancelled();
     }
+    void count_decoding() const {
+        if (options_.block_decodes) ++*options_.block_decodes;
+    }
     bool read_header();
     void read_block();
     void read_end();
     bzip2_block_result decode_here(std::uint64_t begin, std::uint64_t end) const;
+    std::optional<std::uint64_t> find_block_end(std::uint64_t begin, std::uint64_t tried);
     void look_ahead();
     std::optional<bzip2_mark> next_mark(std::uint64_t after, std::uint64_t limit);
     void note_held(std::size_t output);
@@ -119,8 +129,36 @@ void parallel_reader::read_end() {
 }
 
 bzip2_block_result parallel_reader::decode_here(std::uint64_t begin, std::uint64_t end) const {
+    count_decoding();
     return decode_bzip2_block(input_.wrap(begin, end, level_, true), options_.block_output_limit,
                               options_.cancelled);
+}
+
+// The end of the block at `begin` as libbzip2 finds it, reading one stream
+// that runs on past the block. The stream is cut twice as long each time
+// until it holds the block's end, beginning with twice `tried`, the last
+// cut that failed: the block is read about twice in all. Nothing when the
+// block is damaged or longer than any block.
+std::optional<std::uint64_t> parallel_reader::find_block_end(std::uint64_t begin, std::uint64_t tried) {
+    std::uint64_t const most = bzip2_max_block_bits(level_) + 48;  // the longest block and the signature after it
+    for (std::uint64_t length = 2 * (tried - begin) + 8 * bzip2_block_bytes;; length *= 2) {
+        throw_if_cancelled();
+        input_.reach(begin + std::min(length, most));
+        // In whole bytes of the wrap: a padded last byte would be read as data.
+        std::uint64_t const whole = std::min(most, input_.end_bit() - begin) / 8 * 8;
+        std::uint64_t const span = std::min(length, whole) / 8 * 8;
+        count_decoding();
+        bzip2_block_extent const extent = measure_bzip2_block(input_.wrap(begin, begin + span, level_, false));
+        if (extent.status == BZ_UNEXPECTED_EOF && span < whole) continue;
+        if (extent.status != BZ_OK) return std::nullopt;
+        // The block's data ends in the last byte read (the wrap's stream
+        // header took 32 bits), where the signature after it begins. No
+        // signature begins within 44 bits of another.
+        std::uint64_t const last = begin + 8 * extent.bytes_read - 32;
+        std::optional<bzip2_mark> const mark = input_.mark_after(last - 45);
+        if (mark && mark->bit <= last) return mark->bit;
+        return std::nullopt;
+    }
 }
 
 // The first signature after `after`, reading on while none is found below
@@ -169,6 +207,7 @@ void parallel_reader::look_ahead() {
                 return decode_bzip2_block(wrapped, limit, cancelled);
             });
         ahead_.push_back({begin->bit, end->bit, bytes->size(), task->get_future()});
+        count_decoding();
         pool_.submit([task] { (*task)(); });
     }
 }
@@ -183,7 +222,8 @@ void parallel_reader::note_held(std::size_t output) {
 // The block at the reader's position. Its end is the next signature for
 // which the bits between decode and match the block's CRC: a signature
 // that lies inside compressed data cuts a block that does not decode, and
-// the block is tried again up to the signature after.
+// the block is tried again up to the signature after; after a few such
+// cuts, libbzip2 finds the block's end (find_block_end).
 void parallel_reader::read_block() {
     std::uint64_t const begin = position_;
     while (!ahead_.empty() && ahead_.front().begin < begin) ahead_.pop_front();  // cut at a false signature
@@ -196,26 +236,36 @@ void parallel_reader::read_block() {
         result = ahead_.front().result.get();
         ahead_.pop_front();
     }
-    while (!result || result->status != BZ_STREAM_END) {
+    for (unsigned cuts = 0; !result || result->status != BZ_STREAM_END; ++cuts) {
         throw_if_cancelled();
-        std::optional<bzip2_mark> const next = next_mark(end, begin + max_bits);
+        std::optional<std::uint64_t> next;
+        if (cuts < cuts_before_search) {
+            if (std::optional<bzip2_mark> const mark = next_mark(end, begin + max_bits)) next = mark->bit;
+        } else if (cuts == cuts_before_search) {
+            next = find_block_end(begin, end);
+        }
         if (!next) {
             // No end that decodes: the block is damaged or cut short. Decode
             // it as far as the data goes, as one stream would, for the output
             // before the damage and libbzip2's own error.
             input_.reach(begin + max_bits);
             std::uint64_t const last = std::min(input_.end_bit(), begin + max_bits);
+            count_decoding();
             stream_bzip2_block(input_.wrap(begin, last, level_, false), sink_);
             throw bzip2_error(BZ_DATA_ERROR);
         }
-        end = next->bit;
+        end = *next;
         result = decode_here(begin, end);
     }
     throw_if_cancelled();
     if (result->cancelled) throw bzip2_cancelled();
     note_held(result->output.size());
-    if (result->kept) deliver(sink_, result->output.data(), result->output.size());
-    else stream_bzip2_block(input_.wrap(begin, end, level_, true), sink_);
+    if (result->kept) {
+        deliver(sink_, result->output.data(), result->output.size());
+    } else {
+        count_decoding();
+        stream_bzip2_block(input_.wrap(begin, end, level_, true), sink_);
+    }
     std::uint32_t const block_crc = static_cast<std::uint32_t>(input_.bits(begin + 48, 32));
     stream_crc_ = ((stream_crc_ << 1) | (stream_crc_ >> 31)) ^ block_crc;
     position_ = end;

@@ -50,6 +50,10 @@ struct bzip2_decode_options {
     // When given: the most bytes the reader held at once, compressed input
     // and decoded blocks waiting for the sink together.
     std::size_t* peak_held_bytes = nullptr;
+    // When given: increased by the number of times a block, or what may be
+    // one, went to libbzip2 to decode, ahead on a worker or on the calling
+    // thread.
+    std::size_t* block_decodes = nullptr;
 };
 
 class bzip2_cancelled : public std::exception {
@@ -66,7 +70,9 @@ public:
 // that ends inside a stream (the output of the blocks before the damage, and
 // what libbzip2 gives of the damaged one, has reached the sink),
 // std::ios_base::failure when `source` goes bad. Memory does not grow with
-// the size of the data: a few blocks per thread are held at a time.
+// the size of the data: a few blocks per thread are held at a time. Time
+// grows with the size of the data alone, however many false signatures its
+// blocks hold.
 std::uint64_t copy_decompressed(std::istream& source, byte_sink& sink, bzip2_decode_options const& options = {});
 
 // Compresses what is written to it into one bzip2 stream that goes to `out`.

@@ -4,13 +4,13 @@
 #include "install/bzip2_blocks.h"
 #include "install/bzip2_stream.h"
 #include "install/compress_error.h"
+#include "support/crafted_bzip2.h"
 #include "support/payload_maker.h"
 
 #include <bzlib.h>
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <sstream>
 
 namespace {
@@ -30,6 +30,7 @@ struct outcome {
     std::string output;
     int bzip2_code = 0;  // 0: no error
     std::size_t peak_held = 0;
+    std::size_t block_decodes = 0;
 };
 
 outcome decode(std::string const& compressed, unsigned threads, std::size_t output_limit = std::size_t{8} << 20) {
@@ -40,6 +41,7 @@ outcome decode(std::string const& compressed, unsigned threads, std::size_t outp
     options.threads = threads;
     options.block_output_limit = output_limit;
     options.peak_held_bytes = &result.peak_held;
+    options.block_decodes = &result.block_decodes;
     try {
         EXPECT_EQ(copy_decompressed(in, sink, options), compressed.size());
     } catch (bzip2_error const& e) {
@@ -91,22 +93,6 @@ std::vector<bzip2_mark> marks_of(std::string const& compressed) {
     std::vector<bzip2_mark> marks;
     find_bzip2_marks(reinterpret_cast<unsigned char const*>(compressed.data()), compressed.size(), 0, marks);
     return marks;
-}
-
-// bzip2's own CRC-32: not reflected, polynomial 0x04C11DB7.
-std::uint32_t bzip2_crc(std::string const& bytes) {
-    static std::array<std::uint32_t, 256> const table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i << 24;
-            for (int k = 0; k < 8; ++k) c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char b : bytes) crc = (crc << 8) ^ table[(crc >> 24) ^ b];
-    return ~crc;
 }
 
 // One block of 899,981 bytes (all that block size 9 holds) whose header
@@ -305,4 +291,53 @@ TEST(bzip2_parallel, a_cancelled_decoding_stops) {
     collecting_sink sink;
     EXPECT_THROW(copy_decompressed(in, sink, options), bzip2_cancelled);
     EXPECT_EQ(sink.bytes.size(), 0u);
+}
+
+TEST(bzip2_parallel, false_signatures_cost_a_few_decodings_per_block_however_many) {
+    // Blocks of 100,000 symbols with a false signature every seven bytes:
+    // each block is one decoding ahead, the blocks handed out ahead from its
+    // false signatures, a few cuts and libbzip2's search for its end.
+    for (std::size_t const blocks : {3u, 12u}) {
+        crafted_bzip2 const crafted = false_signatures_bzip2(blocks * 99999, 1);
+        std::size_t const signatures = marks_of(crafted.compressed).size();
+        ASSERT_GT(signatures, 14000 * blocks);
+        outcome const expected = decode_serially(crafted.compressed);
+        ASSERT_EQ(expected.bzip2_code, 0);
+        ASSERT_EQ(expected.output, crafted.decompressed);
+        for (unsigned threads : {1u, 3u}) {
+            outcome const result = decode(crafted.compressed, threads);
+            EXPECT_EQ(result.bzip2_code, 0) << blocks << ' ' << threads;
+            EXPECT_TRUE(result.output == expected.output) << blocks << ' ' << threads;
+            EXPECT_LE(result.block_decodes, (2 * threads + 16) * blocks + 16)
+                << blocks << " blocks, " << signatures << " signatures, " << threads << " threads";
+        }
+    }
+}
+
+TEST(bzip2_parallel, damaged_blocks_full_of_false_signatures_fail_as_one_libbzip2_stream_does) {
+    crafted_bzip2 const crafted = false_signatures_bzip2(3 * 99999, 1);
+    std::string const& good = crafted.compressed;
+    std::vector<bzip2_mark> const marks = marks_of(good);
+    auto flipped = [&](std::uint64_t bit) {
+        std::string bytes = good;
+        bytes[bit / 8] = static_cast<char>(bytes[bit / 8] ^ (0x80 >> (bit % 8)));
+        return bytes;
+    };
+    std::uint64_t const second = good.size() / 3 * 8;  // inside the second block's data
+    std::vector<std::pair<std::string, std::string>> const cases{
+        {"a symbol of the second block", flipped(second)},
+        {"a symbol near the end of the first block", flipped(second - 16000)},
+        {"cut inside the second block", good.substr(0, second / 8)},
+        {"the end signature", flipped(marks.back().bit + 20)},
+    };
+    for (auto const& [name, bytes] : cases) {
+        outcome const expected = decode_serially(bytes);
+        ASSERT_NE(expected.bzip2_code, 0) << name;
+        for (unsigned threads : {1u, 2u}) {
+            outcome const result = decode(bytes, threads);
+            EXPECT_NE(result.bzip2_code, 0) << name << ' ' << threads;
+            EXPECT_TRUE(result.output == expected.output)
+                << name << ' ' << threads << ": " << result.output.size() << " bytes, not " << expected.output.size();
+        }
+    }
 }
