@@ -28,6 +28,11 @@ bool bzip2_input_window::read_more() {
     return !exhausted_;
 }
 
+std::size_t bzip2_input_window::held_after_read() const noexcept {
+    if (bytes_.size() + read_bytes <= bytes_.capacity()) return bytes_.capacity();
+    return capacity_for(needed_bytes());
+}
+
 std::optional<bzip2_mark> bzip2_input_window::mark_after(std::uint64_t bit) const {
     auto const found = std::upper_bound(marks_.begin(), marks_.end(), bit,
                                         [](std::uint64_t b, bzip2_mark const& m) { return b < m.bit; });
@@ -42,6 +47,10 @@ std::vector<unsigned char> bzip2_input_window::copy(std::uint64_t begin, std::ui
 }
 
 void bzip2_input_window::forget_before(std::uint64_t bit) noexcept { keep_from_ = std::max(keep_from_, bit / 8); }
+
+std::size_t bzip2_input_window::needed_bytes() const noexcept {
+    return bytes_.size() - static_cast<std::size_t>(std::max(keep_from_, base_) - base_);
+}
 
 // Grown when the bytes still needed leave less than four pieces of room:
 // to four pieces and a quarter more.

@@ -28,8 +28,9 @@ public:
     std::uint64_t end_bit() const noexcept { return (base_ + bytes_.size()) * 8; }
     bool exhausted() const noexcept { return exhausted_; }
     std::uint64_t bytes_read() const noexcept { return base_ + bytes_.size(); }
-    // The bytes of memory it takes.
+    // The bytes of memory it takes, and what that becomes with one more read.
     std::size_t held() const noexcept { return bytes_.capacity(); }
+    std::size_t held_after_read() const noexcept;
 
     std::uint64_t bits(std::uint64_t bit, unsigned count) const {
         return read_bits(bytes_.data(), bit - base_ * 8, count);
@@ -52,6 +53,7 @@ public:
     void forget_before(std::uint64_t bit) noexcept;
 
 private:
+    std::size_t needed_bytes() const noexcept;
     std::size_t capacity_for(std::size_t needed) const noexcept;
     void make_room();
     void read();

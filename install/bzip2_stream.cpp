@@ -2,10 +2,11 @@
 
 #include "install/bzip2_block_decoder.h"
 #include "install/bzip2_blocks.h"
+#include "install/bzip2_held_bytes.h"
 #include "install/bzip2_input_window.h"
+#include "install/bzip2_limits.h"
 #include "install/compress_error.h"
 #include "install/worker_pool.h"
-#include "winsys/worker_threads.h"
 
 #include <bzlib.h>
 
@@ -45,14 +46,27 @@ struct block_ahead {
     std::future<bzip2_block_result> result;
 };
 
+// The output a block may keep: the caller's limit, within an even share of
+// half the bytes that the reader may hold for the blocks in flight.
+std::size_t output_limit_for(bzip2_decode_options const& options, unsigned threads) {
+    std::size_t const in_flight = std::max<std::size_t>(2 * std::size_t{threads}, 1);
+    return std::min(options.block_output_limit, bzip2_max_held_bytes / 2 / in_flight);
+}
+
 class parallel_reader {
 public:
     parallel_reader(std::istream& source, byte_sink& sink, bzip2_decode_options const& options)
         : input_(source),
           sink_(sink),
           options_(options),
-          threads_(options.threads ? options.threads : kiv::busy_thread_count()),
+          threads_(decoding_thread_count(options.threads)),
+          output_limit_(output_limit_for(options, threads_)),
           pool_(threads_, options.background) {}
+    ~parallel_reader() {
+        if (options_.peak_held_bytes) *options_.peak_held_bytes = std::max(*options_.peak_held_bytes, held_.peak());
+    }
+    parallel_reader(parallel_reader const&) = delete;
+    parallel_reader& operator=(parallel_reader const&) = delete;
 
     std::uint64_t run();
 
@@ -69,13 +83,19 @@ private:
     bzip2_block_result decode_here(std::uint64_t begin, std::uint64_t end) const;
     std::optional<std::uint64_t> find_block_end(std::uint64_t begin, std::uint64_t tried);
     void look_ahead();
+    void drop_front();
     std::optional<bzip2_mark> next_mark(std::uint64_t after, std::uint64_t limit);
+    std::size_t reserved(std::size_t input) const;
+    std::size_t ahead_budget() const;
+    std::size_t held_output(bzip2_block_result const& result) const;
     void note_held(std::size_t output);
 
     bzip2_input_window input_;
     byte_sink& sink_;
     bzip2_decode_options const& options_;
     unsigned const threads_;
+    std::size_t const output_limit_;
+    bzip2_held_bytes held_;
     std::deque<block_ahead> ahead_;  // in input order
     std::uint64_t position_ = 0;      // the bit where the next header, block or end begins
     std::uint64_t ahead_from_ = 0;    // blocks beginning after this bit are not yet handed out
@@ -124,14 +144,13 @@ void parallel_reader::read_end() {
     if (!input_.reach(position_ + 80)) throw bzip2_error(BZ_UNEXPECTED_EOF);
     if (input_.bits(position_ + 48, 32) != stream_crc_) throw bzip2_error(BZ_DATA_ERROR);
     position_ = (position_ + 80 + 7) / 8 * 8;
-    ahead_.clear();
+    while (!ahead_.empty()) drop_front();
     input_.forget_before(position_);
 }
 
 bzip2_block_result parallel_reader::decode_here(std::uint64_t begin, std::uint64_t end) const {
     count_decoding();
-    return decode_bzip2_block(input_.wrap(begin, end, level_, true), options_.block_output_limit,
-                              options_.cancelled);
+    return decode_bzip2_block(input_.wrap(begin, end, level_, true), output_limit_, options_.cancelled);
 }
 
 // The end of the block at `begin` as libbzip2 finds it, reading one stream
@@ -171,18 +190,39 @@ std::optional<bzip2_mark> parallel_reader::next_mark(std::uint64_t after, std::u
     }
 }
 
+// What the reader holds with `input` bytes of input, and has set aside for
+// the blocks in flight: each one's copy of its input and the most output it
+// may keep.
+std::size_t parallel_reader::reserved(std::size_t input) const {
+    for (block_ahead const& block : ahead_) input += block.input_bytes + output_limit_;
+    return input;
+}
+
+// What the blocks in flight and the input read for them may take: the cap,
+// less room for the block at the reader's position read on its own (its
+// input up to the longest block, twice, and its output).
+std::size_t parallel_reader::ahead_budget() const {
+    std::size_t const block_bytes = static_cast<std::size_t>(bzip2_max_block_bits(level_) / 8);
+    return bzip2_max_held_bytes - output_limit_ - 2 * block_bytes - 8 * bzip2_input_window::read_bytes;
+}
+
 // Hands the blocks that follow the reader's position to the workers, as far
-// as their signatures are known, up to two blocks per thread. Without
-// workers the reader decodes each block itself when its turn comes.
+// as their signatures are known, up to two blocks per thread and within the
+// bytes the reader may hold. Without workers the reader decodes each block
+// itself when its turn comes.
 void parallel_reader::look_ahead() {
     std::uint64_t const max_bits = bzip2_max_block_bits(level_);
     std::size_t const most = 2 * std::size_t{threads_};
+    // Reads on while the input held stays within a few blocks.
+    auto const read_on = [&] {
+        return input_.end_bit() - position_ <= (most + 1) * max_bits &&
+               reserved(input_.held_after_read()) <= ahead_budget() && input_.read_more();
+    };
     while (ahead_.size() < most) {
         std::optional<bzip2_mark> begin = input_.mark_after(ahead_from_);
-        if (ahead_from_ == position_ && !ahead_.size()) begin = bzip2_mark{position_, false};
+        if (ahead_from_ == position_ && ahead_.empty()) begin = bzip2_mark{position_, false};
         if (!begin) {
-            // Read on while the input held stays within a few blocks.
-            if (input_.end_bit() - position_ > (most + 1) * max_bits || !input_.read_more()) return;
+            if (!read_on()) return;
             continue;
         }
         if (begin->end) {  // the stream ends there: nothing more to hand out
@@ -191,32 +231,52 @@ void parallel_reader::look_ahead() {
         }
         std::optional<bzip2_mark> const end = input_.mark_after(begin->bit);
         if (!end) {
-            if (input_.end_bit() - position_ > (most + 1) * max_bits || !input_.read_more()) return;
+            if (!read_on()) return;
             continue;
         }
+        if (end->bit - begin->bit > max_bits) {  // no block is that long
+            ahead_from_ = begin->bit;
+            continue;
+        }
+        std::size_t const input_bytes = static_cast<std::size_t>((end->bit + 7) / 8 - begin->bit / 8);
+        if (!ahead_.empty() && reserved(input_.held()) + input_bytes + output_limit_ > ahead_budget()) return;
         ahead_from_ = begin->bit;
-        if (end->bit - begin->bit > max_bits) continue;  // no block is that long
-        auto bytes = std::make_shared<std::vector<unsigned char>>(input_.copy(begin->bit, end->bit));
         std::uint64_t const offset = begin->bit % 8;
         std::uint64_t const length = end->bit - begin->bit;
         auto task = std::make_shared<std::packaged_task<bzip2_block_result()>>(
-            [bytes, offset, length, level = level_, limit = options_.block_output_limit,
-             cancelled = options_.cancelled] {
+            [bytes = input_.copy(begin->bit, end->bit), offset, length, level = level_, limit = output_limit_,
+             cancelled = options_.cancelled]() mutable {
                 std::vector<unsigned char> const wrapped =
-                    wrap_bzip2_block(bytes->data(), offset, offset + length, level, true);
+                    wrap_bzip2_block(bytes.data(), offset, offset + length, level, true);
+                std::vector<unsigned char>().swap(bytes);  // the wrap holds the same bytes
                 return decode_bzip2_block(wrapped, limit, cancelled);
             });
-        ahead_.push_back({begin->bit, end->bit, bytes->size(), task->get_future()});
+        ahead_.push_back({begin->bit, end->bit, input_bytes, task->get_future()});
+        held_.handed_out();
         count_decoding();
         pool_.submit([task] { (*task)(); });
     }
 }
 
+// Drops the oldest block in flight unread: it began at a signature that
+// lay inside a block, and its decoding failed and kept nothing, or it lies
+// beyond the stream's end.
+void parallel_reader::drop_front() {
+    ahead_.pop_front();
+    held_.taken(0);
+}
+
+// The most output a decoded block held: what it kept, or as much as it may
+// keep when it dropped more (a block that failed dropped what it had).
+std::size_t parallel_reader::held_output(bzip2_block_result const& result) const {
+    if (result.kept) return result.output.size();
+    return result.status == BZ_STREAM_END ? output_limit_ : 0;
+}
+
 void parallel_reader::note_held(std::size_t output) {
-    if (!options_.peak_held_bytes) return;
     std::size_t held = input_.held() + output;
     for (block_ahead const& block : ahead_) held += block.input_bytes;
-    *options_.peak_held_bytes = std::max(*options_.peak_held_bytes, held);
+    held_.count(held);
 }
 
 // The block at the reader's position. Its end is the next signature for
@@ -226,7 +286,7 @@ void parallel_reader::note_held(std::size_t output) {
 // cuts, libbzip2 finds the block's end (find_block_end).
 void parallel_reader::read_block() {
     std::uint64_t const begin = position_;
-    while (!ahead_.empty() && ahead_.front().begin < begin) ahead_.pop_front();  // cut at a false signature
+    while (!ahead_.empty() && ahead_.front().begin < begin) drop_front();
     look_ahead();
     std::uint64_t const max_bits = bzip2_max_block_bits(level_);
     std::optional<bzip2_block_result> result;
@@ -235,6 +295,7 @@ void parallel_reader::read_block() {
         end = ahead_.front().end;
         result = ahead_.front().result.get();
         ahead_.pop_front();
+        held_.taken(held_output(*result));
     }
     for (unsigned cuts = 0; !result || result->status != BZ_STREAM_END; ++cuts) {
         throw_if_cancelled();

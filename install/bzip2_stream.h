@@ -37,7 +37,8 @@ inline constexpr std::size_t bzip2_block_bytes = 4096;
 // How copy_decompressed spreads its work.
 struct bzip2_decode_options {
     // Threads that decode blocks; 0: one per processor core (none under
-    // Wine: the calling thread decodes them itself).
+    // Wine: the calling thread decodes them itself). Never more than
+    // bzip2_max_threads (install/bzip2_limits.h).
     unsigned threads = 0;
     // Decoding threads below normal priority, for work done ahead of need.
     bool background = false;
@@ -46,9 +47,12 @@ struct bzip2_decode_options {
     std::atomic<bool> const* cancelled = nullptr;
     // A block whose output is larger (only runs of one byte make it so) is
     // decoded a second time, straight into the sink, when its turn comes.
+    // With many threads the limit is lower, so that the blocks in flight
+    // keep within bzip2_max_held_bytes.
     std::size_t block_output_limit = std::size_t{8} << 20;
     // When given: the most bytes the reader held at once, compressed input
-    // and decoded blocks waiting for the sink together.
+    // and decoded blocks, those decoding ahead too (bzip2_held_bytes.h);
+    // never more than bzip2_max_held_bytes. Raised, never lowered.
     std::size_t* peak_held_bytes = nullptr;
     // When given: increased by the number of times a block, or what may be
     // one, went to libbzip2 to decode, ahead on a worker or on the calling

@@ -2,15 +2,19 @@
 // threads: the same bytes, in the same order and pieces, and the same errors
 // as one libbzip2 stream gives.
 #include "install/bzip2_blocks.h"
+#include "install/bzip2_held_bytes.h"
+#include "install/bzip2_limits.h"
 #include "install/bzip2_stream.h"
 #include "install/compress_error.h"
 #include "support/crafted_bzip2.h"
 #include "support/payload_maker.h"
+#include "winsys/worker_threads.h"
 
 #include <bzlib.h>
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <sstream>
 
 namespace {
@@ -340,4 +344,50 @@ TEST(bzip2_parallel, damaged_blocks_full_of_false_signatures_fail_as_one_libbzip
                 << name << ' ' << threads << ": " << result.output.size() << " bytes, not " << expected.output.size();
         }
     }
+}
+
+TEST(bzip2_limits, at_most_eight_decoding_threads_whatever_is_asked) {
+    struct row {
+        unsigned requested;
+        unsigned threads;
+    } const rows[] = {
+        {1, 1}, {2, 2}, {7, 7}, {8, 8}, {9, 8}, {64, 8}, {UINT_MAX, 8},
+        {0, std::min(kiv::busy_thread_count(), 8u)},
+    };
+    for (row const& r : rows) EXPECT_EQ(decoding_thread_count(r.requested), r.threads) << r.requested;
+}
+
+TEST(bzip2_held_bytes, a_count_takes_the_output_of_the_blocks_in_flight_then) {
+    bzip2_held_bytes held;
+    held.handed_out();
+    held.handed_out();
+    held.count(100);  // blocks 1 and 2 in flight
+    held.taken(30);
+    held.handed_out();
+    held.count(10);  // blocks 2 and 3 in flight
+    EXPECT_EQ(held.peak(), 130u) << "block 2 is not known yet";
+    held.taken(50);
+    EXPECT_EQ(held.peak(), 180u);
+    held.taken(500);
+    EXPECT_EQ(held.peak(), 560u);
+    held.count(5);  // nothing in flight
+    held.handed_out();
+    held.count(1);
+    held.taken(0);  // dropped unread
+    EXPECT_EQ(held.peak(), 560u);
+}
+
+TEST(bzip2_parallel, the_bytes_held_stay_within_the_cap_on_many_threads) {
+    // Blocks of 900,000 symbols at 20 bits each: 2.25 MB of input per block,
+    // the most a block can take. Fourteen of them in flight, their input read
+    // ahead and copied, would hold more than 64 MB.
+    std::string symbols;
+    for (std::size_t i = 0; symbols.size() < 899999; ++i) symbols += static_cast<char>(2 + i * 7919 % 241);
+    crafted_bzip2 const crafted = craft_bzip2(std::vector<std::string>(14, symbols), 20, 9);
+    ASSERT_GT(crafted.compressed.size(), std::size_t{30} << 20);
+    outcome const result = decode(crafted.compressed, 64);
+    EXPECT_EQ(result.bzip2_code, 0);
+    EXPECT_TRUE(result.output == crafted.decompressed);
+    EXPECT_LE(result.peak_held, bzip2_max_held_bytes);
+    EXPECT_GT(result.peak_held, bzip2_max_held_bytes / 2) << "the cap, not the stream, bounds what is held";
 }
