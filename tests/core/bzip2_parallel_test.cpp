@@ -327,10 +327,12 @@ TEST(bzip2_parallel, damaged_blocks_full_of_false_signatures_fail_as_one_libbzip
         bytes[bit / 8] = static_cast<char>(bytes[bit / 8] ^ (0x80 >> (bit % 8)));
         return bytes;
     };
-    std::uint64_t const second = good.size() / 3 * 8;  // inside the second block's data
+    // Three blocks of about 100 kB each.
+    std::uint64_t const second = good.size() / 2 * 8;  // inside the second block's data
+    std::uint64_t const first_end = (good.size() / 3 - 2000) * 8;
     std::vector<std::pair<std::string, std::string>> const cases{
         {"a symbol of the second block", flipped(second)},
-        {"a symbol near the end of the first block", flipped(second - 16000)},
+        {"a symbol near the end of the first block", flipped(first_end)},
         {"cut inside the second block", good.substr(0, second / 8)},
         {"the end signature", flipped(marks.back().bit + 20)},
     };
