@@ -50,7 +50,8 @@ TEST(payload_check, finds_the_first_fault_of_an_archive) {
         {"no directory", bzip2_compress("payload"), compress_errc::unexpected_error, 0},
         {"a flipped compressed byte", flipped, compress_errc::bzip2_error, 3},
         {"bytes after the stream", compressed + "x", compress_errc::bzip2_error, 3},
-        {"the last compressed byte missing", compressed.substr(0, compressed.size() - 1), compress_errc::bzip2_error, 3},
+        {"the last compressed byte missing", compressed.substr(0, compressed.size() - 1),
+         compress_errc::bzip2_error, 3},
         {"nothing", "", compress_errc::bzip2_error, 0},
     };
     for (row const& r : rows) {

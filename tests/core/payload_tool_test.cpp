@@ -181,7 +181,8 @@ TEST(payload_tool, an_archive_whose_data_does_not_match_its_directory_fails_befo
         std::string message;
     } const rows[] = {
         {"the second entry's CRC-32", bad_crc,
-         "invalid checksum: " + archive + ": entry 2, b.txt: its bytes do not match the CRC-32 of the directory (compress:3)\n"},
+         "invalid checksum: " + archive +
+             ": entry 2, b.txt: its bytes do not match the CRC-32 of the directory (compress:3)\n"},
         {"a byte more than the directory says", sound + "x", not_matching},
         {"a byte less", sound.substr(0, sound.size() - 1), not_matching},
     };

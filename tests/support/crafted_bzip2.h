@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // bzip2's own CRC-32: not reflected, polynomial 0x04C11DB7.
@@ -71,7 +72,8 @@ constexpr unsigned end_of_block = 257;
 // the last four take the 9-bit codes left over (canonical order).
 inline std::pair<std::uint32_t, unsigned> code_of(unsigned symbol, unsigned code_bits) {
     if (code_bits == 20) return {symbol, 20};
-    return symbol < 254 ? std::pair<std::uint32_t, unsigned>{symbol, 8} : std::pair<std::uint32_t, unsigned>{508 + (symbol - 254), 9};
+    if (symbol < 254) return {symbol, 8};
+    return {508 + (symbol - 254), 9};
 }
 
 inline void put_block(bit_writer& out, std::string const& symbols, std::uint32_t crc, unsigned code_bits) {

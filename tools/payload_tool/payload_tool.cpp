@@ -188,8 +188,8 @@ std::vector<payload_entry> verify_archive(std::istream& in, std::wstring const& 
     if (!checked.error) return std::move(checked.entries);
     if (checked.error == compress_errc::invalid_checksum) {
         payload_entry const& entry = checked.entries[checked.entry];
-        throw tool_failure(checked.error.message() + ": " + text(name) + ": entry " + std::to_string(checked.entry + 1) +
-                               ", " + text(file_name_of(entry.source_path)) +
+        throw tool_failure(checked.error.message() + ": " + text(name) + ": entry " +
+                               std::to_string(checked.entry + 1) + ", " + text(file_name_of(entry.source_path)) +
                                ": its bytes do not match the CRC-32 of the directory",
                            checked.error);
     }
