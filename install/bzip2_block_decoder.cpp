@@ -9,7 +9,7 @@ namespace {
 // libbzip2's decompressor, normal (not "small") mode.
 class decompressor {
 public:
-    explicit decompressor(std::vector<unsigned char> const& input) {
+    explicit decompressor(std::vector<unsigned char> const& input) : input_size_(input.size()) {
         int const result = BZ2_bzDecompressInit(&stream_, 0, 0);
         if (result == BZ_MEM_ERROR) throw std::bad_alloc();
         if (result != BZ_OK) throw bzip2_error(result);
@@ -34,8 +34,24 @@ public:
         return result;
     }
 
+    // Runs libbzip2 without room for output: it reads the first block's data
+    // to its end and stops before the block's first byte of output. Returns
+    // libbzip2's answer, with BZ_UNEXPECTED_EOF for input that ended before
+    // or just at the block's end, and the bytes read in `read`.
+    int read_first_block(std::size_t& read) {
+        char none = 0;
+        stream_.next_out = &none;
+        stream_.avail_out = 0;
+        int result = BZ2_bzDecompress(&stream_);
+        read = input_size_ - stream_.avail_in;
+        if (result == BZ_MEM_ERROR) throw std::bad_alloc();
+        if (result == BZ_OK && stream_.avail_in == 0) result = BZ_UNEXPECTED_EOF;
+        return result;
+    }
+
 private:
     bz_stream stream_{};
+    std::size_t input_size_;
 };
 
 constexpr std::size_t chunk_bytes = 256 * 1024;
@@ -84,6 +100,13 @@ bzip2_block_result decode_bzip2_block(std::vector<unsigned char> const& wrapped,
         if (!result.kept) result.output = {};
         return result;
     }
+}
+
+bzip2_block_extent measure_bzip2_block(std::vector<unsigned char> const& wrapped) {
+    bzip2_block_extent extent;
+    decompressor bz(wrapped);
+    extent.status = bz.read_first_block(extent.bytes_read);
+    return extent;
 }
 
 void stream_bzip2_block(std::vector<unsigned char> const& wrapped, byte_sink& sink) {

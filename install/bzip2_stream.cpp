@@ -2,22 +2,20 @@
 
 #include "install/bzip2_block_decoder.h"
 #include "install/bzip2_blocks.h"
+#include "install/bzip2_held_bytes.h"
+#include "install/bzip2_input_window.h"
+#include "install/bzip2_limits.h"
 #include "install/compress_error.h"
 #include "install/worker_pool.h"
-#include "winsys/worker_threads.h"
 
 #include <bzlib.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <deque>
 #include <future>
-#include <istream>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -34,114 +32,11 @@ std::string bzip2_message(int code) {
     return std::string("libbzip2: ") + name;
 }
 
-// A failing read of a file stream leaves its cause in the C run time's error
-// variables; earlier values must not be taken for it.
-void clear_runtime_errors() noexcept {
-    errno = 0;
-#ifdef _WIN32
-    _doserrno = 0;
-#endif
-}
-
-constexpr std::size_t read_bytes = 256 * 1024;
-
-// The compressed input from the reader's position on, with every signature
-// found in it. Positions are bits from the start of what was read.
-class input_window {
-public:
-    explicit input_window(std::istream& source) : source_(source) {}
-
-    // Reads until the bits before `bit` are here or the input ends; true
-    // when they are here.
-    bool reach(std::uint64_t bit) {
-        while (end_bit() < bit && !exhausted_) read();
-        return end_bit() >= bit;
-    }
-
-    // Reads one more piece; false when the input has ended.
-    bool read_more() {
-        if (!exhausted_) read();
-        return !exhausted_;
-    }
-
-    std::uint64_t end_bit() const noexcept { return (base_ + bytes_.size()) * 8; }
-    bool exhausted() const noexcept { return exhausted_; }
-    std::uint64_t bytes_read() const noexcept { return base_ + bytes_.size(); }
-    std::size_t held() const noexcept { return bytes_.capacity(); }
-
-    std::uint64_t bits(std::uint64_t bit, unsigned count) const {
-        return read_bits(bytes_.data(), bit - base_ * 8, count);
-    }
-    std::uint8_t byte(std::uint64_t index) const { return bytes_[index - base_]; }
-
-    // The first signature that begins after `bit`, if one was found yet.
-    std::optional<bzip2_mark> mark_after(std::uint64_t bit) const {
-        auto const found = std::upper_bound(marks_.begin(), marks_.end(), bit,
-                                            [](std::uint64_t b, bzip2_mark const& m) { return b < m.bit; });
-        if (found == marks_.end()) return std::nullopt;
-        return *found;
-    }
-
-    // The bits [begin, end) as a stream of their own (see wrap_bzip2_block).
-    std::vector<unsigned char> wrap(std::uint64_t begin, std::uint64_t end, int level, bool close) const {
-        return wrap_bzip2_block(bytes_.data(), begin - base_ * 8, end - base_ * 8, level, close);
-    }
-
-    // A copy of the bytes that hold the bits [begin, end) and the bit
-    // offset of `begin` in it, for a wrap on another thread.
-    std::vector<unsigned char> copy(std::uint64_t begin, std::uint64_t end) const {
-        auto const first = bytes_.begin() + static_cast<std::ptrdiff_t>(begin / 8 - base_);
-        auto const last = bytes_.begin() + static_cast<std::ptrdiff_t>((end + 7) / 8 - base_);
-        return {first, last};
-    }
-
-    // What lies wholly before `bit` is not needed any more.
-    void forget_before(std::uint64_t bit) { keep_from_ = std::max(keep_from_, bit / 8); }
-
-private:
-    // Moves the bytes still needed to the front instead of growing, and
-    // grows when they leave less than four pieces of room.
-    void make_room() {
-        if (bytes_.size() + read_bytes <= bytes_.capacity()) return;
-        if (keep_from_ > base_) {
-            bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(keep_from_ - base_));
-            base_ = keep_from_;
-            marks_.erase(marks_.begin(), std::lower_bound(marks_.begin(), marks_.end(), base_ * 8,
-                                                          [](bzip2_mark const& m, std::uint64_t b) { return m.bit < b; }));
-        }
-        if (bytes_.size() + 4 * read_bytes > bytes_.capacity())
-            bytes_.reserve(bytes_.size() + 4 * read_bytes + bytes_.size() / 4);
-    }
-
-    void read() {
-        make_room();
-        std::size_t const old = bytes_.size();
-        bytes_.resize(old + read_bytes);
-        clear_runtime_errors();
-        source_.read(reinterpret_cast<char*>(bytes_.data() + old), read_bytes);
-        std::size_t const got = static_cast<std::size_t>(source_.gcount());
-        bytes_.resize(old + got);
-        if (source_.bad()) throw std::ios_base::failure("cannot read the payload");
-        if (got == 0) {
-            exhausted_ = true;
-            return;
-        }
-        std::vector<bzip2_mark> found;
-        std::uint64_t const from = scan_from_ > base_ * 8 ? scan_from_ - base_ * 8 : 0;
-        find_bzip2_marks(bytes_.data(), bytes_.size(), from, found);
-        for (bzip2_mark& mark : found) marks_.push_back({mark.bit + base_ * 8, mark.end});
-        // The last 47 bits may begin a signature that the next piece ends.
-        scan_from_ = end_bit() >= 47 ? end_bit() - 47 : 0;
-    }
-
-    std::istream& source_;
-    std::vector<unsigned char> bytes_;
-    std::uint64_t base_ = 0;  // the byte of the input that bytes_ begins with
-    std::uint64_t keep_from_ = 0;  // the first byte still needed
-    std::deque<bzip2_mark> marks_;
-    std::uint64_t scan_from_ = 0;
-    bool exhausted_ = false;
-};
+// Cuts that the reader tries at the signatures after a block's start,
+// beyond the one decoded ahead, before libbzip2 finds the block's end: each
+// decodes the block as far as the cut, and a block's data can hold any
+// number of signatures.
+constexpr unsigned cuts_before_search = 4;
 
 // A block decoding ahead on a worker: bits [begin, end) of the input.
 struct block_ahead {
@@ -151,14 +46,27 @@ struct block_ahead {
     std::future<bzip2_block_result> result;
 };
 
+// The output a block may keep: the caller's limit, within an even share of
+// half the bytes that the reader may hold for the blocks in flight.
+std::size_t output_limit_for(bzip2_decode_options const& options, unsigned threads) {
+    std::size_t const in_flight = std::max<std::size_t>(2 * std::size_t{threads}, 1);
+    return std::min(options.block_output_limit, bzip2_max_held_bytes / 2 / in_flight);
+}
+
 class parallel_reader {
 public:
     parallel_reader(std::istream& source, byte_sink& sink, bzip2_decode_options const& options)
         : input_(source),
           sink_(sink),
           options_(options),
-          threads_(options.threads ? options.threads : kiv::busy_thread_count()),
+          threads_(decoding_thread_count(options.threads)),
+          output_limit_(output_limit_for(options, threads_)),
           pool_(threads_, options.background) {}
+    ~parallel_reader() {
+        if (options_.peak_held_bytes) *options_.peak_held_bytes = std::max(*options_.peak_held_bytes, held_.peak());
+    }
+    parallel_reader(parallel_reader const&) = delete;
+    parallel_reader& operator=(parallel_reader const&) = delete;
 
     std::uint64_t run();
 
@@ -166,18 +74,28 @@ private:
     void throw_if_cancelled() const {
         if (options_.cancelled && options_.cancelled->load()) throw bzip2_cancelled();
     }
+    void count_decoding() const {
+        if (options_.block_decodes) ++*options_.block_decodes;
+    }
     bool read_header();
     void read_block();
     void read_end();
     bzip2_block_result decode_here(std::uint64_t begin, std::uint64_t end) const;
+    std::optional<std::uint64_t> find_block_end(std::uint64_t begin, std::uint64_t tried);
     void look_ahead();
+    void drop_front();
     std::optional<bzip2_mark> next_mark(std::uint64_t after, std::uint64_t limit);
+    std::size_t reserved(std::size_t input) const;
+    std::size_t ahead_budget() const;
+    std::size_t held_output(bzip2_block_result const& result) const;
     void note_held(std::size_t output);
 
-    input_window input_;
+    bzip2_input_window input_;
     byte_sink& sink_;
     bzip2_decode_options const& options_;
     unsigned const threads_;
+    std::size_t const output_limit_;
+    bzip2_held_bytes held_;
     std::deque<block_ahead> ahead_;  // in input order
     std::uint64_t position_ = 0;      // the bit where the next header, block or end begins
     std::uint64_t ahead_from_ = 0;    // blocks beginning after this bit are not yet handed out
@@ -226,13 +144,40 @@ void parallel_reader::read_end() {
     if (!input_.reach(position_ + 80)) throw bzip2_error(BZ_UNEXPECTED_EOF);
     if (input_.bits(position_ + 48, 32) != stream_crc_) throw bzip2_error(BZ_DATA_ERROR);
     position_ = (position_ + 80 + 7) / 8 * 8;
-    ahead_.clear();
+    while (!ahead_.empty()) drop_front();
     input_.forget_before(position_);
 }
 
 bzip2_block_result parallel_reader::decode_here(std::uint64_t begin, std::uint64_t end) const {
-    return decode_bzip2_block(input_.wrap(begin, end, level_, true), options_.block_output_limit,
-                              options_.cancelled);
+    count_decoding();
+    return decode_bzip2_block(input_.wrap(begin, end, level_, true), output_limit_, options_.cancelled);
+}
+
+// The end of the block at `begin` as libbzip2 finds it, reading one stream
+// that runs on past the block. The stream is cut twice as long each time
+// until it holds the block's end, beginning with twice `tried`, the last
+// cut that failed: the block is read about twice in all. Nothing when the
+// block is damaged or longer than any block.
+std::optional<std::uint64_t> parallel_reader::find_block_end(std::uint64_t begin, std::uint64_t tried) {
+    std::uint64_t const most = bzip2_max_block_bits(level_) + 48;  // the longest block and the signature after it
+    for (std::uint64_t length = 2 * (tried - begin) + 8 * bzip2_block_bytes;; length *= 2) {
+        throw_if_cancelled();
+        input_.reach(begin + std::min(length, most));
+        // In whole bytes of the wrap: a padded last byte would be read as data.
+        std::uint64_t const whole = std::min(most, input_.end_bit() - begin) / 8 * 8;
+        std::uint64_t const span = std::min(length, whole) / 8 * 8;
+        count_decoding();
+        bzip2_block_extent const extent = measure_bzip2_block(input_.wrap(begin, begin + span, level_, false));
+        if (extent.status == BZ_UNEXPECTED_EOF && span < whole) continue;
+        if (extent.status != BZ_OK) return std::nullopt;
+        // The block's data ends in the last byte read (the wrap's stream
+        // header took 32 bits), where the signature after it begins. No
+        // signature begins within 44 bits of another.
+        std::uint64_t const last = begin + 8 * extent.bytes_read - 32;
+        std::optional<bzip2_mark> const mark = input_.mark_after(last - 45);
+        if (mark && mark->bit <= last) return mark->bit;
+        return std::nullopt;
+    }
 }
 
 // The first signature after `after`, reading on while none is found below
@@ -245,18 +190,39 @@ std::optional<bzip2_mark> parallel_reader::next_mark(std::uint64_t after, std::u
     }
 }
 
+// What the reader holds with `input` bytes of input, and has set aside for
+// the blocks in flight: each one's copy of its input and the most output it
+// may keep.
+std::size_t parallel_reader::reserved(std::size_t input) const {
+    for (block_ahead const& block : ahead_) input += block.input_bytes + output_limit_;
+    return input;
+}
+
+// What the blocks in flight and the input read for them may take: the cap,
+// less room for the block at the reader's position read on its own (its
+// input up to the longest block, twice, and its output).
+std::size_t parallel_reader::ahead_budget() const {
+    std::size_t const block_bytes = static_cast<std::size_t>(bzip2_max_block_bits(level_) / 8);
+    return bzip2_max_held_bytes - output_limit_ - 2 * block_bytes - 8 * bzip2_input_window::read_bytes;
+}
+
 // Hands the blocks that follow the reader's position to the workers, as far
-// as their signatures are known, up to two blocks per thread. Without
-// workers the reader decodes each block itself when its turn comes.
+// as their signatures are known, up to two blocks per thread and within the
+// bytes the reader may hold. Without workers the reader decodes each block
+// itself when its turn comes.
 void parallel_reader::look_ahead() {
     std::uint64_t const max_bits = bzip2_max_block_bits(level_);
     std::size_t const most = 2 * std::size_t{threads_};
+    // Reads on while the input held stays within a few blocks.
+    auto const read_on = [&] {
+        return input_.end_bit() - position_ <= (most + 1) * max_bits &&
+               reserved(input_.held_after_read()) <= ahead_budget() && input_.read_more();
+    };
     while (ahead_.size() < most) {
         std::optional<bzip2_mark> begin = input_.mark_after(ahead_from_);
-        if (ahead_from_ == position_ && !ahead_.size()) begin = bzip2_mark{position_, false};
+        if (ahead_from_ == position_ && ahead_.empty()) begin = bzip2_mark{position_, false};
         if (!begin) {
-            // Read on while the input held stays within a few blocks.
-            if (input_.end_bit() - position_ > (most + 1) * max_bits || !input_.read_more()) return;
+            if (!read_on()) return;
             continue;
         }
         if (begin->end) {  // the stream ends there: nothing more to hand out
@@ -265,40 +231,62 @@ void parallel_reader::look_ahead() {
         }
         std::optional<bzip2_mark> const end = input_.mark_after(begin->bit);
         if (!end) {
-            if (input_.end_bit() - position_ > (most + 1) * max_bits || !input_.read_more()) return;
+            if (!read_on()) return;
             continue;
         }
+        if (end->bit - begin->bit > max_bits) {  // no block is that long
+            ahead_from_ = begin->bit;
+            continue;
+        }
+        std::size_t const input_bytes = static_cast<std::size_t>((end->bit + 7) / 8 - begin->bit / 8);
+        if (!ahead_.empty() && reserved(input_.held()) + input_bytes + output_limit_ > ahead_budget()) return;
         ahead_from_ = begin->bit;
-        if (end->bit - begin->bit > max_bits) continue;  // no block is that long
-        auto bytes = std::make_shared<std::vector<unsigned char>>(input_.copy(begin->bit, end->bit));
         std::uint64_t const offset = begin->bit % 8;
         std::uint64_t const length = end->bit - begin->bit;
         auto task = std::make_shared<std::packaged_task<bzip2_block_result()>>(
-            [bytes, offset, length, level = level_, limit = options_.block_output_limit,
-             cancelled = options_.cancelled] {
+            [bytes = input_.copy(begin->bit, end->bit), offset, length, level = level_, limit = output_limit_,
+             cancelled = options_.cancelled]() mutable {
                 std::vector<unsigned char> const wrapped =
-                    wrap_bzip2_block(bytes->data(), offset, offset + length, level, true);
+                    wrap_bzip2_block(bytes.data(), offset, offset + length, level, true);
+                std::vector<unsigned char>().swap(bytes);  // the wrap holds the same bytes
                 return decode_bzip2_block(wrapped, limit, cancelled);
             });
-        ahead_.push_back({begin->bit, end->bit, bytes->size(), task->get_future()});
+        ahead_.push_back({begin->bit, end->bit, input_bytes, task->get_future()});
+        held_.handed_out();
+        count_decoding();
         pool_.submit([task] { (*task)(); });
     }
 }
 
+// Drops the oldest block in flight unread: it began at a signature that
+// lay inside a block, and its decoding failed and kept nothing, or it lies
+// beyond the stream's end.
+void parallel_reader::drop_front() {
+    ahead_.pop_front();
+    held_.taken(0);
+}
+
+// The most output a decoded block held: what it kept, or as much as it may
+// keep when it dropped more (a block that failed dropped what it had).
+std::size_t parallel_reader::held_output(bzip2_block_result const& result) const {
+    if (result.kept) return result.output.size();
+    return result.status == BZ_STREAM_END ? output_limit_ : 0;
+}
+
 void parallel_reader::note_held(std::size_t output) {
-    if (!options_.peak_held_bytes) return;
     std::size_t held = input_.held() + output;
     for (block_ahead const& block : ahead_) held += block.input_bytes;
-    *options_.peak_held_bytes = std::max(*options_.peak_held_bytes, held);
+    held_.count(held);
 }
 
 // The block at the reader's position. Its end is the next signature for
 // which the bits between decode and match the block's CRC: a signature
 // that lies inside compressed data cuts a block that does not decode, and
-// the block is tried again up to the signature after.
+// the block is tried again up to the signature after; after a few such
+// cuts, libbzip2 finds the block's end (find_block_end).
 void parallel_reader::read_block() {
     std::uint64_t const begin = position_;
-    while (!ahead_.empty() && ahead_.front().begin < begin) ahead_.pop_front();  // cut at a false signature
+    while (!ahead_.empty() && ahead_.front().begin < begin) drop_front();
     look_ahead();
     std::uint64_t const max_bits = bzip2_max_block_bits(level_);
     std::optional<bzip2_block_result> result;
@@ -307,27 +295,38 @@ void parallel_reader::read_block() {
         end = ahead_.front().end;
         result = ahead_.front().result.get();
         ahead_.pop_front();
+        held_.taken(held_output(*result));
     }
-    while (!result || result->status != BZ_STREAM_END) {
+    for (unsigned cuts = 0; !result || result->status != BZ_STREAM_END; ++cuts) {
         throw_if_cancelled();
-        std::optional<bzip2_mark> const next = next_mark(end, begin + max_bits);
+        std::optional<std::uint64_t> next;
+        if (cuts < cuts_before_search) {
+            if (std::optional<bzip2_mark> const mark = next_mark(end, begin + max_bits)) next = mark->bit;
+        } else if (cuts == cuts_before_search) {
+            next = find_block_end(begin, end);
+        }
         if (!next) {
             // No end that decodes: the block is damaged or cut short. Decode
             // it as far as the data goes, as one stream would, for the output
             // before the damage and libbzip2's own error.
             input_.reach(begin + max_bits);
             std::uint64_t const last = std::min(input_.end_bit(), begin + max_bits);
+            count_decoding();
             stream_bzip2_block(input_.wrap(begin, last, level_, false), sink_);
             throw bzip2_error(BZ_DATA_ERROR);
         }
-        end = next->bit;
+        end = *next;
         result = decode_here(begin, end);
     }
     throw_if_cancelled();
     if (result->cancelled) throw bzip2_cancelled();
     note_held(result->output.size());
-    if (result->kept) deliver(sink_, result->output.data(), result->output.size());
-    else stream_bzip2_block(input_.wrap(begin, end, level_, true), sink_);
+    if (result->kept) {
+        deliver(sink_, result->output.data(), result->output.size());
+    } else {
+        count_decoding();
+        stream_bzip2_block(input_.wrap(begin, end, level_, true), sink_);
+    }
     std::uint32_t const block_crc = static_cast<std::uint32_t>(input_.bits(begin + 48, 32));
     stream_crc_ = ((stream_crc_ << 1) | (stream_crc_ >> 31)) ^ block_crc;
     position_ = end;

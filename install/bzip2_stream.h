@@ -36,7 +36,8 @@ inline constexpr std::size_t bzip2_block_bytes = 4096;
 
 // How copy_decompressed spreads its work.
 struct bzip2_decode_options {
-    // Threads that decode blocks; 0: one per processor core.
+    // Threads that decode blocks; 0: one per processor core. Never more
+    // than bzip2_max_threads (install/bzip2_limits.h).
     unsigned threads = 0;
     // Decoding threads below normal priority, for work done ahead of need.
     bool background = false;
@@ -45,10 +46,17 @@ struct bzip2_decode_options {
     std::atomic<bool> const* cancelled = nullptr;
     // A block whose output is larger (only runs of one byte make it so) is
     // decoded a second time, straight into the sink, when its turn comes.
+    // With many threads the limit is lower, so that the blocks in flight
+    // keep within bzip2_max_held_bytes.
     std::size_t block_output_limit = std::size_t{8} << 20;
     // When given: the most bytes the reader held at once, compressed input
-    // and decoded blocks waiting for the sink together.
+    // and decoded blocks, those decoding ahead too (bzip2_held_bytes.h);
+    // never more than bzip2_max_held_bytes. Raised, never lowered.
     std::size_t* peak_held_bytes = nullptr;
+    // When given: increased by the number of times a block, or what may be
+    // one, went to libbzip2 to decode, ahead on a worker or on the calling
+    // thread.
+    std::size_t* block_decodes = nullptr;
 };
 
 class bzip2_cancelled : public std::exception {
@@ -65,7 +73,9 @@ public:
 // that ends inside a stream (the output of the blocks before the damage, and
 // what libbzip2 gives of the damaged one, has reached the sink),
 // std::ios_base::failure when `source` goes bad. Memory does not grow with
-// the size of the data: a few blocks per thread are held at a time.
+// the size of the data: a few blocks per thread are held at a time. Time
+// grows with the size of the data alone, however many false signatures its
+// blocks hold.
 std::uint64_t copy_decompressed(std::istream& source, byte_sink& sink, bzip2_decode_options const& options = {});
 
 // Compresses what is written to it into one bzip2 stream that goes to `out`.

@@ -4,7 +4,7 @@
 #include <system_error>
 
 enum class compress_errc {
-    invalid_checksum = 3,     // a written file's CRC-32 differs from the directory
+    invalid_checksum = 3,     // a file's CRC-32 differs from the directory (written, or in the maker's check)
     verification_failed = 4,  // the verification pass before the extraction failed
     interrupted = 5,          // the caller answered "abort"
     bzip2_error = 6,          // the compressed data is corrupt or truncated

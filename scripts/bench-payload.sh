@@ -9,18 +9,24 @@
 # 32-bit code emulated on some machines), each as a ratio to `bzip2 -dc` and,
 # natively, to `lbzip2 -d -n 2`; then the peak heap of `extract` for that payload and for one
 # ten times larger (heaptrack).
-#   scripts/bench-payload.sh [--no-wine] [--no-large]
+# Then crafted payloads whose data holds a false block signature every seven
+# bytes, of 100 kB and 1 MB compressed (tests/bench/false_signatures_payload.cpp):
+# `payload_tool verify` per MB of each, which should not grow with the size.
+#   scripts/bench-payload.sh [--no-wine] [--no-large] [--false-signatures-only]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-wine=1 large=1
+wine=1 large=1 shipped=1
 for arg in "$@"; do
     case $arg in
         --no-wine) wine=0 ;;
         --no-large) large=0 ;;
-        *) echo "usage: $0 [--no-wine] [--no-large]" >&2; exit 2 ;;
+        --false-signatures-only) shipped=0 ;;
+        *) echo "usage: $0 [--no-wine] [--no-large] [--false-signatures-only]" >&2; exit 2 ;;
     esac
 done
-for tool in bzip2 lbzip2 python3 heaptrack heaptrack_print; do
+tools=(bzip2 python3)
+[ "$shipped" = 0 ] || tools+=(lbzip2 heaptrack heaptrack_print)
+for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || { echo "bench-payload: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
@@ -36,7 +42,7 @@ fi
 echo "== building payload_tool (Release, no sanitizers) in build/bench"
 [ -f "$bench/build.ninja" ] || cmake -S "$root" -B "$bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DLUMENIX_SANITIZE=OFF >/dev/null
-cmake --build "$bench" --target payload_tool >/dev/null
+cmake --build "$bench" --target payload_tool false_signatures_payload >/dev/null
 tool=$bench/bin/payload_tool
 
 # The files and their manifest: SCALE multiplies every size.
@@ -48,6 +54,53 @@ now() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
 ratio() { calc "$1 / $2" | xargs printf '%.3f'; }
 seconds() { printf '%.3f s' "$1"; }
+
+# The best of three times of a command, in seconds: the wall clock and the
+# processor time (user + system, less disturbed by other work).
+best_of_three() {
+    python3 - "$@" <<'PY'
+import resource, subprocess, sys, time
+wall = cpu = float('inf')
+for _ in range(3):
+    start, before = time.monotonic(), resource.getrusage(resource.RUSAGE_CHILDREN)
+    subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    wall = min(wall, time.monotonic() - start)
+    cpu = min(cpu, after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
+print('{:.4f} {:.4f}'.format(wall, cpu))
+PY
+}
+
+# Processor time per MB of compressed data for crafted payloads of two
+# sizes, less that of one that holds a handful of bytes (the program's start
+# and the payload's directory): a block decoded again up to every signature
+# in it would make the larger one's ten times the smaller one's.
+false_signatures() {
+    echo "== crafted payloads: a false block signature every seven bytes (best of three;"
+    echo "   wall clock, processor time, and processor time per MB without the start)"
+    "$bench/bin/false_signatures_payload" "$work/false-signatures-7.bz2" 7
+    local w_start c_start size file mb w_verify c_verify w_bzip2 c_bzip2 per_mb first=""
+    read -r w_start c_start < <(best_of_three "$tool" verify "$work/false-signatures-7.bz2")
+    printf '   %-8s verify %9s %9s   (the start)\n' "7 bytes" "$(seconds "$w_start")" "$(seconds "$c_start")"
+    for size in 100000 1000000; do
+        file=$work/false-signatures-$size.bz2
+        "$bench/bin/false_signatures_payload" "$file" "$size"
+        mb=$(calc "$(stat -c %s "$file") / 1000000")
+        read -r w_verify c_verify < <(best_of_three "$tool" verify "$file")
+        read -r w_bzip2 c_bzip2 < <(best_of_three bzip2 -dkc "$file")
+        per_mb=$(calc "($c_verify - $c_start) / $mb")
+        printf '   %-8s verify %9s %9s, %s per MB   bzip2 -dc %9s %9s, %s per MB\n' "$((size / 1000)) kB" \
+            "$(seconds "$w_verify")" "$(seconds "$c_verify")" "$(seconds "$per_mb")" \
+            "$(seconds "$w_bzip2")" "$(seconds "$c_bzip2")" "$(seconds "$(calc "$c_bzip2 / $mb")")"
+        [ -n "$first" ] || first=$per_mb
+    done
+    echo "   per MB, 1 MB against 100 kB: $(ratio "$per_mb" "$first") (flat: about 1)"
+}
+
+if [ "$shipped" = 0 ]; then
+    false_signatures
+    exit 0
+fi
 
 extract_args() {  # archive destination
     echo "extract $1 --install-path $2/install --sample-path Examples --temporary-path $2/work --folders-root $2/shell"
@@ -156,3 +209,5 @@ if [ "$large" = 1 ]; then
 fi
 echo "   (\"-1\": the same payload packed with bzip2 blocks of 100 kB instead of 900 kB: the"
 echo "    decompressor's own tables, allocated once by libbzip2, shrink from about 3.5 MB)"
+
+false_signatures

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds both trees and runs every test: the native
-# tests under the sanitizers, then the Windows tests under Wine (windows on a
-# virtual X display). Exits non-zero on any failure.
+# tests under the sanitizers, a short run of every fuzz target, then the
+# Windows tests under Wine (windows on a virtual X display). Exits non-zero on
+# any failure.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" || exit 1
@@ -14,6 +15,11 @@ python3 "$root/scripts/check-layers.py" "$root" || status=1
 
 echo "== native tests"
 ctest --test-dir "$root/build/native" --output-on-failure || status=1
+
+echo "== fuzz targets, 3 s each"
+# Built with clang in build/fuzz; a target that does not build or finds a
+# failing input fails the run.
+"$root/scripts/fuzz.sh" 3 || status=1
 
 echo "== Windows tests under Wine"
 # Every Windows test program runs in a fresh copy of the template prefix

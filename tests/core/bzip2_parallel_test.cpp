@@ -2,15 +2,19 @@
 // threads: the same bytes, in the same order and pieces, and the same errors
 // as one libbzip2 stream gives.
 #include "install/bzip2_blocks.h"
+#include "install/bzip2_held_bytes.h"
+#include "install/bzip2_limits.h"
 #include "install/bzip2_stream.h"
 #include "install/compress_error.h"
+#include "support/crafted_bzip2.h"
 #include "support/payload_maker.h"
+#include "winsys/worker_threads.h"
 
 #include <bzlib.h>
 
 #include <gtest/gtest.h>
 
-#include <array>
+#include <climits>
 #include <sstream>
 
 namespace {
@@ -30,6 +34,7 @@ struct outcome {
     std::string output;
     int bzip2_code = 0;  // 0: no error
     std::size_t peak_held = 0;
+    std::size_t block_decodes = 0;
 };
 
 outcome decode(std::string const& compressed, unsigned threads, std::size_t output_limit = std::size_t{8} << 20) {
@@ -40,6 +45,7 @@ outcome decode(std::string const& compressed, unsigned threads, std::size_t outp
     options.threads = threads;
     options.block_output_limit = output_limit;
     options.peak_held_bytes = &result.peak_held;
+    options.block_decodes = &result.block_decodes;
     try {
         EXPECT_EQ(copy_decompressed(in, sink, options), compressed.size());
     } catch (bzip2_error const& e) {
@@ -91,22 +97,6 @@ std::vector<bzip2_mark> marks_of(std::string const& compressed) {
     std::vector<bzip2_mark> marks;
     find_bzip2_marks(reinterpret_cast<unsigned char const*>(compressed.data()), compressed.size(), 0, marks);
     return marks;
-}
-
-// bzip2's own CRC-32: not reflected, polynomial 0x04C11DB7.
-std::uint32_t bzip2_crc(std::string const& bytes) {
-    static std::array<std::uint32_t, 256> const table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i << 24;
-            for (int k = 0; k < 8; ++k) c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char b : bytes) crc = (crc << 8) ^ table[(crc >> 24) ^ b];
-    return ~crc;
 }
 
 // One block of 899,981 bytes (all that block size 9 holds) whose header
@@ -305,4 +295,101 @@ TEST(bzip2_parallel, a_cancelled_decoding_stops) {
     collecting_sink sink;
     EXPECT_THROW(copy_decompressed(in, sink, options), bzip2_cancelled);
     EXPECT_EQ(sink.bytes.size(), 0u);
+}
+
+TEST(bzip2_parallel, false_signatures_cost_a_few_decodings_per_block_however_many) {
+    // Blocks of 100,000 symbols with a false signature every seven bytes:
+    // each block is one decoding ahead, the blocks handed out ahead from its
+    // false signatures, a few cuts and libbzip2's search for its end.
+    for (std::size_t const blocks : {3u, 12u}) {
+        crafted_bzip2 const crafted = false_signatures_bzip2(blocks * 99999, 1);
+        std::size_t const signatures = marks_of(crafted.compressed).size();
+        ASSERT_GT(signatures, 14000 * blocks);
+        outcome const expected = decode_serially(crafted.compressed);
+        ASSERT_EQ(expected.bzip2_code, 0);
+        ASSERT_EQ(expected.output, crafted.decompressed);
+        for (unsigned threads : {1u, 3u}) {
+            outcome const result = decode(crafted.compressed, threads);
+            EXPECT_EQ(result.bzip2_code, 0) << blocks << ' ' << threads;
+            EXPECT_TRUE(result.output == expected.output) << blocks << ' ' << threads;
+            EXPECT_LE(result.block_decodes, (2 * threads + 16) * blocks + 16)
+                << blocks << " blocks, " << signatures << " signatures, " << threads << " threads";
+        }
+    }
+}
+
+TEST(bzip2_parallel, damaged_blocks_full_of_false_signatures_fail_as_one_libbzip2_stream_does) {
+    crafted_bzip2 const crafted = false_signatures_bzip2(3 * 99999, 1);
+    std::string const& good = crafted.compressed;
+    std::vector<bzip2_mark> const marks = marks_of(good);
+    auto flipped = [&](std::uint64_t bit) {
+        std::string bytes = good;
+        bytes[bit / 8] = static_cast<char>(bytes[bit / 8] ^ (0x80 >> (bit % 8)));
+        return bytes;
+    };
+    // Three blocks of about 100 kB each.
+    std::uint64_t const second = good.size() / 2 * 8;  // inside the second block's data
+    std::uint64_t const first_end = (good.size() / 3 - 2000) * 8;
+    std::vector<std::pair<std::string, std::string>> const cases{
+        {"a symbol of the second block", flipped(second)},
+        {"a symbol near the end of the first block", flipped(first_end)},
+        {"cut inside the second block", good.substr(0, second / 8)},
+        {"the end signature", flipped(marks.back().bit + 20)},
+    };
+    for (auto const& [name, bytes] : cases) {
+        outcome const expected = decode_serially(bytes);
+        ASSERT_NE(expected.bzip2_code, 0) << name;
+        for (unsigned threads : {1u, 2u}) {
+            outcome const result = decode(bytes, threads);
+            EXPECT_NE(result.bzip2_code, 0) << name << ' ' << threads;
+            EXPECT_TRUE(result.output == expected.output)
+                << name << ' ' << threads << ": " << result.output.size() << " bytes, not " << expected.output.size();
+        }
+    }
+}
+
+TEST(bzip2_limits, at_most_eight_decoding_threads_whatever_is_asked) {
+    struct row {
+        unsigned requested;
+        unsigned threads;
+    } const rows[] = {
+        {1, 1}, {2, 2}, {7, 7}, {8, 8}, {9, 8}, {64, 8}, {UINT_MAX, 8},
+        {0, std::min(kiv::busy_thread_count(), 8u)},
+    };
+    for (row const& r : rows) EXPECT_EQ(decoding_thread_count(r.requested), r.threads) << r.requested;
+}
+
+TEST(bzip2_held_bytes, a_count_takes_the_output_of_the_blocks_in_flight_then) {
+    bzip2_held_bytes held;
+    held.handed_out();
+    held.handed_out();
+    held.count(100);  // blocks 1 and 2 in flight
+    held.taken(30);
+    held.handed_out();
+    held.count(10);  // blocks 2 and 3 in flight
+    EXPECT_EQ(held.peak(), 130u) << "block 2 is not known yet";
+    held.taken(50);
+    EXPECT_EQ(held.peak(), 180u);
+    held.taken(500);
+    EXPECT_EQ(held.peak(), 560u);
+    held.count(5);  // nothing in flight
+    held.handed_out();
+    held.count(1);
+    held.taken(0);  // dropped unread
+    EXPECT_EQ(held.peak(), 560u);
+}
+
+TEST(bzip2_parallel, the_bytes_held_stay_within_the_cap_on_many_threads) {
+    // Blocks of 900,000 symbols at 20 bits each: 2.25 MB of input per block,
+    // the most a block can take. Fourteen of them in flight, their input read
+    // ahead and copied, would hold more than 64 MB.
+    std::string symbols;
+    for (std::size_t i = 0; symbols.size() < 899999; ++i) symbols += static_cast<char>(2 + i * 7919 % 241);
+    crafted_bzip2 const crafted = craft_bzip2(std::vector<std::string>(14, symbols), 20, 9);
+    ASSERT_GT(crafted.compressed.size(), std::size_t{30} << 20);
+    outcome const result = decode(crafted.compressed, 64);
+    EXPECT_EQ(result.bzip2_code, 0);
+    EXPECT_TRUE(result.output == crafted.decompressed);
+    EXPECT_LE(result.peak_held, bzip2_max_held_bytes);
+    EXPECT_GT(result.peak_held, bzip2_max_held_bytes / 2) << "the cap, not the stream, bounds what is held";
 }

@@ -1,6 +1,7 @@
 // The maker's payload tool, run in-process: commands, exit codes, messages,
 // and the archive it makes of the fixture manifest, byte for byte.
 #include "install/bzip2_stream.h"
+#include "install/payload_format.h"
 #include "support/payload_maker.h"
 #include "support/scratch_folder.h"
 #include "text/path_text.h"
@@ -160,6 +161,44 @@ TEST(payload_tool, bad_archives_fail_with_their_codes) {
     EXPECT_NE(crc.err.find("invalid checksum: "), std::string::npos) << crc.err;
     tool_run const missing = run_tool({L"verify", folder / L"missing.bz2"});
     EXPECT_NE(missing.err.find("missing.bz2"), std::string::npos) << missing.err;
+}
+
+TEST(payload_tool, an_archive_whose_data_does_not_match_its_directory_fails_before_anything_is_written) {
+    scratch_folder folder;
+    std::vector<test_file> const files = {{L"C:\\build\\a.txt", L"<InstallPath>", 0, "first file"},
+                                          {L"C:\\build\\b.txt", L"<InstallPath>\\Lang", 0, "second file"},
+                                          {L"C:\\build\\c.txt", L"<CommonData>\\Veltrand Works", 3, "third file"}};
+    std::vector<payload_entry> entries = test_entries(files);
+    entries[1].crc32 ^= 0x100;
+    std::string bad_crc = build_payload_directory(entries);
+    for (auto const& f : files) bad_crc += f.data;
+    std::string const sound = decompressed_payload(files);
+    std::string const archive = kiv::wide_to_utf8(folder / L"archive.bz2");
+    std::string const not_matching = archive + ": the archive's directory does not match its data (compress:7)\n";
+    struct row {
+        char const* name;
+        std::string decompressed;
+        std::string message;
+    } const rows[] = {
+        {"the second entry's CRC-32", bad_crc,
+         "invalid checksum: " + archive +
+             ": entry 2, b.txt: its bytes do not match the CRC-32 of the directory (compress:3)\n"},
+        {"a byte more than the directory says", sound + "x", not_matching},
+        {"a byte less", sound.substr(0, sound.size() - 1), not_matching},
+    };
+    for (row const& r : rows) {
+        SCOPED_TRACE(r.name);
+        write_bytes(folder / L"archive.bz2", bzip2_compress(r.decompressed));
+        tool_run const verified = run_tool({L"verify", folder / L"archive.bz2"});
+        EXPECT_EQ(verified.exit_code, 1);
+        EXPECT_EQ(verified.err, "error: " + r.message);
+        tool_run const extracted = run_tool({L"extract", folder / L"archive.bz2", L"--install-path",
+                                             folder / L"out\\install", L"--folders-root", folder / L"out\\shell"});
+        EXPECT_EQ(extracted.exit_code, 1);
+        EXPECT_EQ(extracted.err, "error: " + r.message);
+        EXPECT_TRUE(extracted.out.empty()) << extracted.out;
+        EXPECT_FALSE(exists(folder / L"out")) << "nothing is written, not even the entries before";
+    }
 }
 
 TEST(payload_tool, extract_keeps_every_destination_inside_the_given_folders) {

@@ -201,11 +201,11 @@ TEST(report_text, lists_failures_with_their_reasons_then_what_was_kept) {
         std::wstring text;
     } const rows[] = {
         {{}, 10, L"'Lumenix 8.2c' removed."},
-        {{{{L"C:\\L\\a.dll", L"Access denied."}, {L"Line 9 of the log", L""}}, {}},
+        {{{{L"C:\\L\\a.dll", L"Access denied."}, {L"Line 9 of the log", L""}}, {}, {}, {}},
          10,
          L"'Lumenix 8.2c' removed.\n\nNot removed:\nC:\\L\\a.dll (Access denied.)\nLine 9 of the log"},
-        {{{}, {L"C:\\Data\\settings.xml"}}, 10, L"'Lumenix 8.2c' removed.\n\nKept:\nC:\\Data\\settings.xml"},
-        {{{{L"a", L""}, {L"b", L""}, {L"c", L""}}, {L"k1", L"k2"}},
+        {{{}, {L"C:\\Data\\settings.xml"}, {}, {}}, 10, L"'Lumenix 8.2c' removed.\n\nKept:\nC:\\Data\\settings.xml"},
+        {{{{L"a", L""}, {L"b", L""}, {L"c", L""}}, {L"k1", L"k2"}, {}, {}},
          2,
          L"'Lumenix 8.2c' removed.\n\nNot removed:\na\nb\n...and 1 more.\n\nKept:\nk1\nk2"},
         {{{{L"a", L""}}, {L"k"}, {L"C:\\L\\in use.dll"}, {}},

@@ -2,7 +2,13 @@
 // signatures that a scan bit by bit finds, in order; every cut between two of
 // them wraps into a stream that libbzip2 takes without a crash; and the
 // parallel decoding of the bytes gives what one libbzip2 stream gives, the
-// same output and success or failure, on one thread and on three.
+// same success or failure and, on success, the same output, on one thread
+// and on three. On failure only what libbzip2 reports can be compared: where
+// it finds a block's runs corrupt it returns without counting the bytes it
+// had written in that call, so the output counted depends on how much room
+// each call had. One stream given all the room counts a start of the
+// parallel decoding's output (which calls libbzip2 with 4096 bytes of room),
+// and one given exactly that output's room decodes it whole.
 #include "install/bzip2_blocks.h"
 #include "install/bzip2_stream.h"
 
@@ -29,15 +35,16 @@ public:
 };
 
 // The output, whether the whole input decoded (streams one after another),
-// and whether the output filled the buffer (then nothing can be compared).
+// and whether the output filled the buffer.
 struct reference {
     std::string output;
     bool complete;
     bool full;
 };
 
-reference serial(std::string const& in) {
-    std::string out(1 << 22, '\0');
+// One libbzip2 stream after another, with room for `room` bytes of output.
+reference serial(std::string const& in, std::size_t room) {
+    std::string out(room, '\0');
     bz_stream s{};
     s.next_in = const_cast<char*>(in.data());
     s.avail_in = static_cast<unsigned>(in.size());
@@ -83,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::string const input(reinterpret_cast<char const*>(data), size);
-    reference const expected_result = serial(input);
-    if (expected_result.full) return 0;
+    reference const expected_result = serial(input, std::size_t{1} << 22);
+    if (expected_result.full) return 0;  // nothing known beyond it
     for (unsigned threads : {1u, 3u}) {
         std::istringstream in(input);
         collecting_sink sink;
@@ -97,7 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ok = false;
         }
         check(ok == expected_result.complete);
-        check(sink.bytes == expected_result.output);
+        if (ok) {
+            check(sink.bytes == expected_result.output);
+        } else {
+            check(sink.bytes.compare(0, expected_result.output.size(), expected_result.output) == 0);
+            reference const with_room = serial(input, sink.bytes.size());
+            check(with_room.output == sink.bytes);
+        }
     }
     return 0;
 }

@@ -1,10 +1,14 @@
 // Fuzz target of the payload reader from its compressed form, as the program
-// reads its resource: any bytes are verified and extracted without an
-// escaping exception or a crash, the callback hears "started" first and
-// exactly one of "finished" and "failed" last, and an extraction that
-// succeeds implies a stream that verifies.
+// reads its resource: any bytes are verified, checked as the maker's tool
+// checks them and extracted without an escaping exception or a crash; the
+// callback hears "started" first and exactly one of "finished" and "failed"
+// last. The check finds damage to the compressed data exactly where the
+// verification fails; an archive that passes it verifies; and an extraction
+// that succeeds without skipping an entry implies an archive that passes it.
+#include "install/compress_error.h"
 #include "install/memory_stream.h"
 #include "install/payload.h"
+#include "install/payload_check.h"
 
 #include "payload_sandbox.h"
 
@@ -21,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     memory_istream verified(data, size);
     bool const verifies = verify_payload(verified);
+    memory_istream checked_stream(data, size);
+    payload_check const checked = check_payload(checked_stream);
+    check(verifies == (checked.error != compress_errc::bzip2_error));
 
     memory_istream payload(data, size);
     payload_entry const* first_entry = nullptr;
@@ -37,5 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(events.back().what == (extracted ? 'f' : 'x'));
     check(std::count_if(events.begin(), events.end(), [](auto e) { return e.what == 'f' || e.what == 'x'; }) == 1);
     if (extracted) check(verifies);
+    bool const skipped = std::any_of(events.begin(), events.end(), [](auto e) { return e.what == 'k'; });
+    if (extracted && !skipped) check(!checked.error);
     return 0;
 }

@@ -22,15 +22,16 @@ namespace fuzz {
 
 // The options of one run, from one byte of the input: which shell folders
 // are missing (bits 0-2), which sample and temporary paths the installation
-// was given (bits 3-4 and 5).
+// was given (bits 3-4 and 5), and whether the shared folders belong to
+// someone else, so that they are used but not opened to all users (bit 6).
 struct payload_run_options {
     std::uint8_t bits = 0;
 };
 
 // What the callback saw, in order: started, file_begin/file_end with the
-// entry's index, finished or failed.
+// entry's index, not_shared, finished or failed.
 struct payload_event {
-    char what;  // 's', 'b', 'e', 'k' (a file_begin answered skip), 'f' (finished), 'x' (failed)
+    char what;  // 's', 'b', 'e', 'k' (a file_begin answered skip), 'n' (not_shared), 'f' (finished), 'x' (failed)
     std::uint64_t value = 0;
     bool operator==(payload_event const&) const = default;
 };
@@ -42,10 +43,14 @@ public:
         std::filesystem::remove_all(root(), ec);
         std::filesystem::create_directories(root());
         active() = this;
-        replace_shell_folder_lookup(&lookup);
-        replace_shared_folder_grant(&grant_nothing);
+        previous_lookup_ = replace_shell_folder_lookup(&lookup);
+        previous_grant_ = replace_shared_folder_grant(&grant_nothing);
     }
-    ~payload_sandbox() { active() = nullptr; }
+    ~payload_sandbox() {
+        replace_shared_folder_grant(previous_grant_);
+        replace_shell_folder_lookup(previous_lookup_);
+        active() = nullptr;
+    }
     payload_sandbox(payload_sandbox const&) = delete;
     payload_sandbox& operator=(payload_sandbox const&) = delete;
 
@@ -72,6 +77,8 @@ public:
             events_.push_back({'e', static_cast<std::uint64_t>(end->entry - first_entry)});
         else if (std::holds_alternative<notification::started>(n))
             events_.push_back({'s'});
+        else if (std::holds_alternative<notification::not_shared>(n))
+            events_.push_back({'n'});
         else if (auto const* finished = std::get_if<notification::finished>(&n))
             events_.push_back({'f', finished->total});
         else if (auto const* failed = std::get_if<notification::failed>(&n))
@@ -107,8 +114,11 @@ private:
     }
 
     // The grant itself belongs to Windows; here it must only never be reached
-    // for a folder that does not exist.
-    static void grant_nothing(std::wstring const& folder) { check(std::filesystem::is_directory(kiv::native_path(folder))); }
+    // for a folder that does not exist. Its answer is the run's option.
+    static users_grant_decision grant_nothing(std::wstring const& folder) {
+        check(std::filesystem::is_directory(kiv::native_path(folder)));
+        return active()->options_.bits & 0x40 ? users_grant_decision::foreign_owner : users_grant_decision::grant;
+    }
 
     // Below the run's folder: no "." or ".." element, no null character
     // (the file system would end the name there).
@@ -127,6 +137,8 @@ private:
     }
 
     payload_run_options options_;
+    shell_folder_lookup previous_lookup_ = nullptr;
+    shared_folder_grant previous_grant_ = nullptr;
     std::vector<payload_event> events_;
     std::uint64_t last_position_ = 0;
 };

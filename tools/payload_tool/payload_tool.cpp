@@ -3,6 +3,7 @@
 #include "install/bzip2_stream.h"
 #include "install/compress_error.h"
 #include "install/payload.h"
+#include "install/payload_check.h"
 #include "install/payload_format.h"
 #include "install/shell_folder.h"
 #include "text/path_text.h"
@@ -39,11 +40,12 @@ char const usage_text[] =
     "  list ARCHIVE\n"
     "      one line per entry: kind, size, CRC-32, destination folder, file name.\n"
     "  verify ARCHIVE\n"
-    "      decompresses the whole archive as the setup program's verification does.\n"
+    "      decompresses the whole archive as the setup program's verification does,\n"
+    "      and checks its directory and every file's bytes against their CRC-32.\n"
     "  extract ARCHIVE --install-path DIR [--sample-path DIR] [--temporary-path DIR]\n"
     "                  [--folders-root DIR] [--allow-outside]\n"
     "      verifies the archive, then extracts every file as the setup program does,\n"
-    "      checking each CRC-32; a damaged archive writes nothing.\n"
+    "      checking each CRC-32 again on disk; a damaged archive writes nothing.\n"
     "      --folders-root puts the shell's folders (<CommonData>, <Desktop>, ...)\n"
     "      below DIR, one folder per placeholder; without Windows they exist only so.\n"
     "      An entry whose destination starts with no placeholder or an unknown one,\n"
@@ -178,12 +180,23 @@ std::vector<payload_entry> read_directory(std::istream& in) {
     return parse_payload_directory(sink.bytes());
 }
 
-// Decompresses the whole archive; a damaged one fails as the setup program's
-// verification does.
-void verify_archive(std::istream& in, std::wstring const& name) {
-    if (!verify_payload(in))
-        throw tool_failure(text(name) + ": the archive is damaged or truncated",
-                           make_error_code(compress_errc::verification_failed));
+// Decompresses the whole archive once, as the setup program's verification
+// does, checking its directory and every entry's CRC-32 on the way; returns
+// the directory. A damaged archive fails as that verification does.
+std::vector<payload_entry> verify_archive(std::istream& in, std::wstring const& name) {
+    payload_check checked = check_payload(in);
+    if (!checked.error) return std::move(checked.entries);
+    if (checked.error == compress_errc::invalid_checksum) {
+        payload_entry const& entry = checked.entries[checked.entry];
+        throw tool_failure(checked.error.message() + ": " + text(name) + ": entry " +
+                               std::to_string(checked.entry + 1) + ", " + text(file_name_of(entry.source_path)) +
+                               ": its bytes do not match the CRC-32 of the directory",
+                           checked.error);
+    }
+    if (checked.error == compress_errc::unexpected_error)
+        throw tool_failure(text(name) + ": the archive's directory does not match its data", checked.error);
+    throw tool_failure(text(name) + ": the archive is damaged or truncated",
+                       make_error_code(compress_errc::verification_failed));
 }
 
 void rewind(std::istream& in) {
@@ -221,12 +234,9 @@ int extract_command(std::vector<std::wstring> const& arguments, std::ostream& ou
     std::ifstream in = open_archive(parsed.positional[0]);
     // Nothing is written before the whole archive is known to be sound and
     // every destination to stay inside the folders given.
-    verify_archive(in, parsed.positional[0]);
+    std::vector<payload_entry> const entries = verify_archive(in, parsed.positional[0]);
+    if (!parsed.flags.contains(L"--allow-outside")) check_destinations(entries);
     rewind(in);
-    if (!parsed.flags.contains(L"--allow-outside")) {
-        check_destinations(read_directory(in));
-        rewind(in);
-    }
 
     std::optional<notification::failed> failure;
     std::size_t files = 0;

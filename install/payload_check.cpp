@@ -1,0 +1,104 @@
+#include "install/payload_check.h"
+
+#include "install/compress_error.h"
+#include "install/payload.h"
+#include "install/payload_format.h"
+#include "text/crc32.h"
+
+#include <algorithm>
+
+namespace {
+
+// Reads the directory, then follows the entries' data, each one's CRC-32
+// taken as its bytes go by. The first fault found is kept and the rest of
+// the data only passes: damage to the compressed data, which libbzip2 may
+// report only after the block's bytes, comes first.
+class entry_checker final : public byte_sink {
+public:
+    explicit entry_checker(payload_check& result) : result_(result) {}
+
+    std::size_t write(char const* data, std::size_t size) override {
+        if (fault_) return size;
+        if (!directory_read_) return collect_directory(data, size);
+        if (index_ == result_.entries.size()) {  // longer than the directory says
+            fault_ = compress_errc::unexpected_error;
+            return size;
+        }
+        std::size_t const take = static_cast<std::size_t>(std::min<std::uint64_t>(size, remaining_));
+        crc_.update(data, take);
+        remaining_ -= take;
+        if (remaining_ == 0) {
+            end_entry();
+            begin_entries();
+        }
+        return take;
+    }
+
+    // After the last byte: the first fault, or unexpected_error when an
+    // entry had less than all its bytes.
+    std::error_code fault() const {
+        if (!fault_ && (!directory_read_ || index_ < result_.entries.size()))
+            return compress_errc::unexpected_error;
+        return fault_;
+    }
+
+private:
+    std::size_t collect_directory(char const* data, std::size_t size) {
+        try {
+            std::size_t const take = directory_.collect(data, size);
+            if (directory_.complete()) {
+                result_.entries = parse_payload_directory(directory_.bytes());
+                directory_.release();
+                directory_read_ = true;
+                begin_entries();
+            }
+            return take;
+        } catch (std::system_error const& damaged) {
+            fault_ = damaged.code();
+            return size;
+        }
+    }
+
+    // Begins the next entry; one of no bytes ends at once.
+    void begin_entries() {
+        for (; !fault_ && index_ < result_.entries.size(); end_entry()) {
+            crc_ = {};
+            remaining_ = result_.entries[index_].size;
+            if (remaining_ > 0) return;
+        }
+    }
+
+    void end_entry() {
+        if (crc_.value() != result_.entries[index_].crc32) {
+            result_.entry = index_;
+            fault_ = compress_errc::invalid_checksum;
+            return;
+        }
+        ++index_;
+    }
+
+    payload_check& result_;
+    directory_collector directory_;
+    bool directory_read_ = false;
+    std::size_t index_ = 0;
+    std::uint64_t remaining_ = 0;
+    crc32_accumulator crc_;
+    std::error_code fault_;
+};
+
+}  // namespace
+
+payload_check check_payload(std::istream& payload, bzip2_decode_options const& options) {
+    payload_check result;
+    entry_checker checker(result);
+    try {
+        std::uint64_t const read = copy_decompressed(payload, checker, options);
+        if (read == 0 || !payload.eof() || payload.bad()) result.error = compress_errc::bzip2_error;
+        else result.error = checker.fault();
+    } catch (bzip2_cancelled const&) {
+        result.error = compress_errc::interrupted;
+    } catch (std::exception const& failure) {
+        result.error = payload_error_code(failure);
+    }
+    return result;
+}
