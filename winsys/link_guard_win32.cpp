@@ -27,7 +27,7 @@ struct folder_chain::held {
 
 folder_chain::folder_chain(std::wstring const& base, std::wstring const& folder) : held_(std::make_unique<held>()) {
     for (std::wstring const& element : guarded_elements(base, folder)) {
-        if (foreign_link(element)) throw_link_refused("link on the way", element);
+        if (probe_path(element).link) throw_link_refused("link on the way", element);
         // Without FILE_SHARE_DELETE: nobody can rename or delete the folder
         // while it is held.
         kernel_handle handle = open_as_itself(element, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
@@ -36,8 +36,7 @@ folder_chain::folder_chain(std::wstring const& base, std::wstring const& folder)
             if (missing_error(code)) break;  // gone meanwhile: nothing below it exists
             throw_error("cannot hold folder", element, code);
         }
-        if (is_link(handle.get()) && owned_by_administrators(element) != true)
-            throw_link_refused("link on the way", element);
+        if (is_link(handle.get())) throw_link_refused("link on the way", element);
         held_->folders.push_back(std::move(handle));
     }
 }
