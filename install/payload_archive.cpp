@@ -44,6 +44,7 @@ void payload_archive::read_directory() {
     for (auto& entry : entries_) {
         std::wstring const folder = destinations_.resolve_destination(entry.destination);
         guard_bases_.push_back(destinations_.guard_base(entry.destination));
+        entry.scope = destinations_.scope(entry.destination);
         entry.destination = join_path(folder, file_name_of(entry.source_path));
     }
     total_ = payload_total_size(header_size_, entries_);
