@@ -32,12 +32,15 @@ void note_not_shared(installation_page& page, std::wstring const& path) {
 // Opens a data file to all users: one that this run wrote, or that an
 // earlier installation left (both belong to the administrators), never one
 // that someone else put there, nor one in a folder of the installing user's
-// own.
+// own. The folders on the way are held from the entry's base while the
+// grant runs, and the owner and the place are checked on the handle that
+// the grant is written through (a folder on the way swapped for a link
+// after the extraction let it go changes nothing).
 void open_to_users(installation_page& page, payload_entry const& entry) {
     std::wstring const& path = entry.destination;
     try {
         switch (decide_users_grant(path, entry.scope)) {
-        case users_grant_decision::grant: kiv::grant_users_access(path, data_file_access, 0); break;
+        case users_grant_decision::grant: kiv::grant_users_access_below(entry.guard_base, path, data_file_access, 0); break;
         case users_grant_decision::foreign_owner: note_not_shared(page, path); break;
         case users_grant_decision::personal: break;
         }

@@ -22,4 +22,7 @@ struct payload_entry {
     // path): a file in a folder of the installing user's own is never opened
     // to all users.
     folder_scope scope = folder_scope::all_users;
+    // The folder below which nothing on the way to the file may be a link
+    // (payload_destinations::guard_base), set with the full path.
+    std::wstring guard_base;
 };

@@ -82,6 +82,13 @@ private:
     std::unique_ptr<held> held_;
 };
 
+#ifdef _WIN32
+// Whether the open object belongs to the administrators (the owner rule of
+// owned_by_administrators, read from the handle: READ_CONTROL access). None
+// when that cannot be told.
+std::optional<bool> object_owned_by_administrators(void* object);
+#endif
+
 namespace detail {
 // The file system's own answers (link_guard_win32.cpp, link_guard_posix.cpp).
 path_probe probe_file_system(std::wstring const& path);

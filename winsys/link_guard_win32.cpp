@@ -114,14 +114,20 @@ path_probe probe_file_system(std::wstring const& path) {
 }
 
 std::optional<bool> owner_from_file_system(std::wstring const& path) {
+    kernel_handle const object = open_as_itself(path, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (!object) return std::nullopt;
+    return object_owned_by_administrators(object.get());
+}
+
+}  // namespace detail
+
+std::optional<bool> object_owned_by_administrators(void* object) {
     // Wine keeps no owners: every object reports the user who asks as its
     // owner, and no rights are enforced that an owner could change.
     static bool const no_owners = running_on_wine();
     if (no_owners) return true;
     try {
-        kernel_handle const object = open_as_itself(path, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-        if (!object) return std::nullopt;
-        heap_block const descriptor = read_object_security(object.get(), OWNER_SECURITY_INFORMATION);
+        heap_block const descriptor = read_object_security(object, OWNER_SECURITY_INFORMATION);
         PSID owner = nullptr;
         BOOL defaulted = FALSE;
         advapi32::GetSecurityDescriptorOwner(descriptor.get(), &owner, &defaulted);
@@ -135,7 +141,5 @@ std::optional<bool> owner_from_file_system(std::wstring const& path) {
         return std::nullopt;
     }
 }
-
-}  // namespace detail
 
 }  // namespace kiv
