@@ -24,5 +24,5 @@ struct payload_entry {
     folder_scope scope = folder_scope::all_users;
     // The folder below which nothing on the way to the file may be a link
     // (payload_destinations::guard_base), set with the full path.
-    std::wstring guard_base;
+    std::wstring guard_base = {};
 };
