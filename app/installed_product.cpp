@@ -8,6 +8,7 @@
 #include "winsys/known_folders.h"
 #include "winsys/link_guard.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -31,20 +32,31 @@ void examine_installed_product(install_session& session, std::wstring const& reg
     session.installed_version_text = found.keep_version_text ? version_text : std::wstring();
 
     if (found.state == same_installed || found.state == older_installed) {
-        std::wstring const log_path = find_earlier_log(registered_program);
-        if (log_path.empty()) return;
-        session.uninstall_log.read(log_path);
-        session.desktop_shortcut = session.uninstall_log.desktop_shortcut_chosen();
-        std::wstring const log_folder(parent_of(log_path));
+        std::vector<std::wstring> const logs = find_earlier_logs(registered_program);
         std::optional<std::wstring> const uninstaller = recorded_uninstall_command();
         std::vector<std::wstring_view> recorded{registered_program};
         if (uninstaller) recorded.push_back(*uninstaller);
-        if (!earlier_log_trusted(log_path, recorded, kiv::owned_by_administrators(log_folder))) {
-            session.uninstall_log.read(std::wstring());  // neither its folders nor its records
+        // A log that anyone may have put in a searched folder (next to the
+        // running setup program, say) never hides the trusted one.
+        auto const trusted = std::find_if(logs.begin(), logs.end(), [&](std::wstring const& log_path) {
+            return earlier_log_trusted(log_path, recorded, kiv::owned_by_administrators(std::wstring(parent_of(log_path))));
+        });
+        if (trusted != logs.end()) {
+            session.uninstall_log.read(*trusted);
+            session.desktop_shortcut = session.uninstall_log.desktop_shortcut_chosen();
+            session.install_folder = session.uninstall_log.install_folder();
+            session.shortcut_folder = session.uninstall_log.shortcut_folder();
             return;
         }
-        session.install_folder = session.uninstall_log.install_folder();
-        session.shortcut_folder = session.uninstall_log.shortcut_folder();
+        // Without a trusted log, an untrusted one gives the shortcut choice
+        // only, and the update goes where the machine's registry says the
+        // product is, never beside it into the default folder.
+        if (!logs.empty()) {
+            session.uninstall_log.read(logs.front());
+            session.desktop_shortcut = session.uninstall_log.desktop_shortcut_chosen();
+        }
+        session.uninstall_log.read(std::wstring());  // neither its folders nor its records
+        session.install_folder = std::wstring(parent_of(registered_program));
     } else {
         // Only resets what an earlier reading left.
         session.uninstall_log.read(std::wstring());

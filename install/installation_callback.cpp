@@ -31,11 +31,16 @@ void note_not_shared(installation_page& page, std::wstring const& path) {
 
 // Opens a data file to all users: one that this run wrote, or that an
 // earlier installation left (both belong to the administrators), never one
-// that someone else put there, nor one in the installing user's own profile.
-void open_to_users(installation_page& page, std::wstring const& path) {
+// that someone else put there, nor one in a folder of the installing user's
+// own. The folders on the way are held from the entry's base while the
+// grant runs, and the owner and the place are checked on the handle that
+// the grant is written through (a folder on the way swapped for a link
+// after the extraction let it go changes nothing).
+void open_to_users(installation_page& page, payload_entry const& entry) {
+    std::wstring const& path = entry.destination;
     try {
-        switch (decide_users_grant(path, user_profile_folder())) {
-        case users_grant_decision::grant: kiv::grant_users_access(path, data_file_access, 0); break;
+        switch (decide_users_grant(path, entry.scope)) {
+        case users_grant_decision::grant: kiv::grant_users_access_below(entry.guard_base, path, data_file_access, 0); break;
         case users_grant_decision::foreign_owner: note_not_shared(page, path); break;
         case users_grant_decision::personal: break;
         }
@@ -75,14 +80,14 @@ result on_file_begin(installation_run& run, payload_entry const& entry) {
         switch (shared_data_decision(session.installed_state, session.uninstall_log.old_records(), destination,
                                      file_exists(destination))) {
         case shared_data_action::leave_recorded:
-            open_to_users(run.page, destination);
+            open_to_users(run.page, entry);
             return result::skip;
         case shared_data_action::leave_and_record:
             // Left as it is; a copy that cannot be made changes nothing.
             session.uninstall_log.add_file(destination, shared_data, true);
             session.uninstall_log.complete_last(true, L"");
             session.uninstall_log.note_found(destination);
-            open_to_users(run.page, destination);
+            open_to_users(run.page, entry);
             return result::skip;
         case shared_data_action::install: break;
         }
@@ -105,7 +110,7 @@ result on_file_begin(installation_run& run, payload_entry const& entry) {
 }
 
 result on_file_end(installation_run& run, payload_entry const& entry) {
-    if (entry.kind == shared_data) open_to_users(run.page, entry.destination);
+    if (entry.kind == shared_data) open_to_users(run.page, entry);
     if (entry.kind != runtime_setup) {
         run.session.uninstall_log.complete_last(true, L"");
         // The extraction has checked the written file against this sum.

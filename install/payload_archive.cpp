@@ -39,11 +39,10 @@ void payload_archive::read_directory() {
     header_size_ = directory_.header_size();
     entries_ = parse_payload_directory(directory_.bytes());
     directory_.release();
-    guard_bases_.clear();
-    guard_bases_.reserve(entries_.size());
     for (auto& entry : entries_) {
         std::wstring const folder = destinations_.resolve_destination(entry.destination);
-        guard_bases_.push_back(destinations_.guard_base(entry.destination));
+        entry.guard_base = destinations_.guard_base(entry.destination);
+        entry.scope = destinations_.scope(entry.destination);
         entry.destination = join_path(folder, file_name_of(entry.source_path));
     }
     total_ = payload_total_size(header_size_, entries_);
@@ -87,7 +86,7 @@ std::size_t payload_archive::write_entry_data(char const* data, std::size_t size
 
 void payload_archive::open_destination(payload_entry const& entry) {
     std::wstring const& destination = entry.destination;
-    std::wstring const& base = guard_bases_[index_ - 1];
+    std::wstring const& base = entry.guard_base;
     std::wstring const folder(parent_of(destination));
     // What exists on the way is held while the missing folders are made, and
     // all of it, the new folders too, while the file is written: nothing on

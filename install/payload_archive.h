@@ -64,7 +64,6 @@ private:
     payload_destinations destinations_;
     payload_callback callback_;
     std::vector<payload_entry> entries_;
-    std::vector<std::wstring> guard_bases_;  // of each entry: see payload_destinations::guard_base
     directory_collector directory_;
     // The folders on the way to the file being written, held so that none
     // becomes a link meanwhile; declared before the file, closed after it.

@@ -24,22 +24,26 @@ struct placeholder {
     int csidl;
     int fallback;         // 0: none
     bool shares_folders;  // the folders below the base are opened to all users
+    folder_scope scope;   // of the folder itself; a fallback is the user's
 };
 
+constexpr folder_scope all = folder_scope::all_users;
+constexpr folder_scope own = folder_scope::per_user;
+
 constexpr placeholder placeholders[] = {
-    {L"<InstallPath>", base_rule::install_path, 0, 0, false},
-    {L"<SamplePath>", base_rule::sample_path, 0, 0, false},
-    {L"<ProgramFiles>", base_rule::shell, csidl::program_files, 0, false},
-    {L"<ProgramCommon>", base_rule::shell, csidl::program_files_common, 0, false},
-    {L"<CommonData>", base_rule::shell, csidl::common_appdata, csidl::appdata, true},
-    {L"<UserData>", base_rule::shell, csidl::appdata, 0, false},
-    {L"<CommonDocuments>", base_rule::shell, csidl::common_documents, csidl::personal, true},
-    {L"<Documents>", base_rule::shell, csidl::personal, 0, false},
-    {L"<CommonDesktop>", base_rule::shell, csidl::common_desktop_directory, csidl::desktop_directory, true},
-    {L"<Desktop>", base_rule::shell, csidl::desktop_directory, 0, false},
-    {L"<WinDir>", base_rule::shell, csidl::windows, 0, false},
-    {L"<System>", base_rule::shell, csidl::system, 0, false},
-    {L"<Temporary>", base_rule::temporary_path, 0, 0, false},
+    {L"<InstallPath>", base_rule::install_path, 0, 0, false, all},
+    {L"<SamplePath>", base_rule::sample_path, 0, 0, false, all},
+    {L"<ProgramFiles>", base_rule::shell, csidl::program_files, 0, false, all},
+    {L"<ProgramCommon>", base_rule::shell, csidl::program_files_common, 0, false, all},
+    {L"<CommonData>", base_rule::shell, csidl::common_appdata, csidl::appdata, true, all},
+    {L"<UserData>", base_rule::shell, csidl::appdata, 0, false, own},
+    {L"<CommonDocuments>", base_rule::shell, csidl::common_documents, csidl::personal, true, all},
+    {L"<Documents>", base_rule::shell, csidl::personal, 0, false, own},
+    {L"<CommonDesktop>", base_rule::shell, csidl::common_desktop_directory, csidl::desktop_directory, true, all},
+    {L"<Desktop>", base_rule::shell, csidl::desktop_directory, 0, false, own},
+    {L"<WinDir>", base_rule::shell, csidl::windows, 0, false, all},
+    {L"<System>", base_rule::shell, csidl::system, 0, false, all},
+    {L"<Temporary>", base_rule::temporary_path, 0, 0, false, all},
 };
 
 placeholder const* find_placeholder(std::wstring_view element) {
@@ -51,6 +55,19 @@ placeholder const* find_placeholder(std::wstring_view element) {
 // The all-users desktop, or the user's when there is none.
 std::wstring desktop_folder() {
     return shell_folder(csidl::common_desktop_directory, csidl::desktop_directory, true);
+}
+
+// Whether the shell has the folder `csidl` itself, without a fallback.
+bool shell_has(int csidl) { return !find_shell_folder(csidl).empty(); }
+
+// The scope of the folder that `p` names: a placeholder with a fallback is
+// the user's own when the shell has no all-users folder for it.
+folder_scope scope_of(placeholder const& p, std::wstring_view sample_path) {
+    if (p.rule == base_rule::shell && p.fallback != 0 && !shell_has(p.csidl)) return folder_scope::per_user;
+    if (p.rule == base_rule::sample_path && (sample_path.empty() || !is_absolute_path(sample_path)) &&
+        !shell_has(csidl::common_desktop_directory))
+        return folder_scope::per_user;
+    return p.scope;
 }
 
 }  // namespace
@@ -86,12 +103,12 @@ std::wstring payload_destinations::resolve_destination(std::wstring_view folder)
                 base = sample_path_;
             } else {
                 base = join_path(desktop_folder(), sample_path_);
-                register_shared_folder(base);
+                if (scope_of(*p, sample_path_) == folder_scope::all_users) register_shared_folder(base);
             }
             break;
         }
     }
-    bool const shares = p && p->shares_folders;
+    bool const shares = p && p->shares_folders && scope_of(*p, sample_path_) == folder_scope::all_users;
     for (std::wstring_view element : path_elements(folder.substr(first_end))) {
         base = join_path(base, element);
         if (shares) register_shared_folder(base);
@@ -144,6 +161,13 @@ std::wstring payload_destinations::guard_base(std::wstring_view folder) const {
     case base_rule::install_path: break;
     }
     return {};
+}
+
+folder_scope payload_destinations::scope(std::wstring_view folder) const {
+    std::size_t first_end = 0;
+    while (first_end < folder.size() && !is_path_separator(folder[first_end])) ++first_end;
+    placeholder const* p = find_placeholder(folder.substr(0, first_end));
+    return p ? scope_of(*p, sample_path_) : folder_scope::all_users;
 }
 
 shared_folder_grant replace_shared_folder_grant(shared_folder_grant grant) noexcept {

@@ -2,7 +2,9 @@
 // placeholder such as <InstallPath> or <CommonData> becomes an absolute
 // folder of this machine. Folders that the installation creates below the
 // all-users data, documents and desktop folders are "shared folders": each is
-// opened to every local user the first time a file is written into it.
+// opened to every local user the first time a file is written into it. When
+// such a placeholder falls back to the user's own folder, nothing below it
+// is shared.
 #pragma once
 
 #include "install/users_grant_policy.h"
@@ -48,6 +50,13 @@ public:
     // the path) for the installation folder and every other folder, which a
     // person may have typed anywhere.
     std::wstring guard_base(std::wstring_view folder) const;
+
+    // Whose folder the destination folder `folder` (as the payload names it)
+    // lies in, by its placeholder: per_user for the user's application data,
+    // documents and desktop, and for an all-users placeholder whose folder
+    // the shell does not have (it falls back to the user's); all_users for
+    // every other folder.
+    folder_scope scope(std::wstring_view folder) const;
 
     std::vector<shared_folder> const& shared_folders() const noexcept { return shared_folders_; }
     std::wstring const& temporary_path() const noexcept { return temporary_path_; }

@@ -1,6 +1,7 @@
 // One file of the payload archive, as its directory describes it.
 #pragma once
 
+#include "install/users_grant_policy.h"
 #include "product/payload_kind.h"
 
 #include <cstdint>
@@ -17,4 +18,11 @@ struct payload_entry {
     std::uint32_t kind = 0;
     std::uint64_t size = 0;
     std::uint32_t crc32 = 0;
+    // Whose folder the destination's placeholder names (set with the full
+    // path): a file in a folder of the installing user's own is never opened
+    // to all users.
+    folder_scope scope = folder_scope::all_users;
+    // The folder below which nothing on the way to the file may be a link
+    // (payload_destinations::guard_base), set with the full path.
+    std::wstring guard_base = {};
 };

@@ -15,7 +15,7 @@ std::wstring shell_folder(int csidl, int fallback_csidl, bool use_fallback) {
     return folder;
 }
 
-std::wstring user_profile_folder() { return current_lookup(csidl::profile); }
+std::wstring find_shell_folder(int csidl) { return current_lookup(csidl); }
 
 shell_folder_lookup replace_shell_folder_lookup(shell_folder_lookup lookup) noexcept {
     shell_folder_lookup const previous = current_lookup;

@@ -15,7 +15,6 @@ inline constexpr int system = 37;
 inline constexpr int program_files = 38;
 inline constexpr int program_files_common = 43;
 inline constexpr int common_documents = 46;
-inline constexpr int profile = 40;                // the user's own profile folder
 }  // namespace csidl
 
 // The folder `csidl`, or when the shell answers nothing for it and
@@ -23,8 +22,8 @@ inline constexpr int profile = 40;                // the user's own profile fold
 // created. Throws the "compress" error unexpected_error when neither is found.
 std::wstring shell_folder(int csidl, int fallback_csidl, bool use_fallback);
 
-// The installing user's profile folder, empty when there is none.
-std::wstring user_profile_folder();
+// The folder `csidl` alone, through the same lookup; empty when there is none.
+std::wstring find_shell_folder(int csidl);
 
 // One lookup of the shell: the folder's path, or empty when there is none.
 // Windows asks SHGetFolderPathW; the build without Windows has no shell

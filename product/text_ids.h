@@ -62,4 +62,5 @@ enum text_id : unsigned {
     text_unreadable_log_line = 1206,
     text_log_unreadable = 1207,
     text_removed_at_restart = 1208,
+    text_not_completely_removed = 1209,
 };

@@ -63,8 +63,12 @@ std::optional<std::wstring> recorded_uninstall_command();
 // current one is untranslated.
 void take_earlier_language();
 
-// The first earlier uninstall log that exists, empty when none does.
-// `registered_program` is the registered program path (may be empty).
+// The earlier uninstall logs that exist, in the order of
+// earlier_log_folders. `registered_program` is the registered program path
+// (may be empty).
+std::vector<std::wstring> find_earlier_logs(std::wstring const& registered_program);
+
+// The first of them, empty when none exists.
 std::wstring find_earlier_log(std::wstring const& registered_program);
 std::wstring find_earlier_log();
 

@@ -68,16 +68,21 @@ void take_earlier_language() {
     kiv::set_language(earlier_language(recorded_language(), kiv::language_state().language_index));
 }
 
-std::wstring find_earlier_log(std::wstring const& registered_program) {
+std::vector<std::wstring> find_earlier_logs(std::wstring const& registered_program) {
     std::optional<std::wstring> const command = recorded_uninstall_command();
     std::optional<std::wstring_view> command_view;
     if (command) command_view = *command;
-    for (std::wstring const& folder :
-         earlier_log_folders(command_view, program_path(), registered_program)) {
-        std::wstring const candidate = join_path(folder, earlier_log_name);
-        if (file_exists(candidate)) return candidate;
+    std::vector<std::wstring> logs;
+    for (std::wstring const& folder : earlier_log_folders(command_view, program_path(), registered_program)) {
+        std::wstring candidate = join_path(folder, earlier_log_name);
+        if (file_exists(candidate)) logs.push_back(std::move(candidate));
     }
-    return {};
+    return logs;
+}
+
+std::wstring find_earlier_log(std::wstring const& registered_program) {
+    std::vector<std::wstring> const logs = find_earlier_logs(registered_program);
+    return logs.empty() ? std::wstring() : logs.front();
 }
 
 std::wstring find_earlier_log() { return find_earlier_log(kiv::registered_product_path()); }

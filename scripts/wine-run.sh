@@ -6,7 +6,10 @@
 #                        of the template for this one run, removed afterwards;
 #   LUMENIX_WINE_TIMEOUT seconds before the program and its server are killed;
 #   LUMENIX_LOG_PIXELS   a display scale in dots per inch (144 is 150 percent),
-#                        set for the user of the prefix before the program starts.
+#                        set for the user of the prefix before the program starts;
+#   LUMENIX_SMALL_DISK_ROOT  a mounted file system (scripts/with-small-disk.sh),
+#                        given the drive S: for this run and named to the
+#                        program as the folder "S:\disk" in LUMENIX_SMALL_DISK.
 set -u
 here=$(dirname "$(readlink -f "$0")")
 source "$here/wine-env.sh"
@@ -19,7 +22,16 @@ if [ -n "${LUMENIX_FRESH_PREFIX:-}" ] || [ -z "${WINEPREFIX:-}" ]; then
     export WINEPREFIX=$fresh
 fi
 
+small_drive=
+if [ -n "${LUMENIX_SMALL_DISK_ROOT:-}" ]; then
+    small_drive=$WINEPREFIX/dosdevices/s:
+    mkdir -p "$LUMENIX_SMALL_DISK_ROOT/disk"
+    ln -sfn "$LUMENIX_SMALL_DISK_ROOT" "$small_drive"
+    export LUMENIX_SMALL_DISK='S:\disk'
+fi
+
 cleanup() {
+    [ -z "$small_drive" ] || rm -f "$small_drive"
     if [ -n "$fresh" ]; then
         wineserver -k >/dev/null 2>&1
         wineserver -w >/dev/null 2>&1

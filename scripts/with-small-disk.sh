@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs a command with a file system of 512 KiB mounted for it alone (in a
-# mount namespace of its own) and named to it, as a path on Wine's drive Z:,
-# in LUMENIX_SMALL_DISK: a destination that fills up part-way through an
-# installation. Where no mount namespace can be made (no privilege), the
-# command runs without the variable and the test that needs it says it was
-# skipped.
+# mount namespace of its own): a destination that fills up part-way through
+# an installation. The mount point is named in LUMENIX_SMALL_DISK_ROOT, and
+# scripts/wine-run.sh gives it a drive letter of its own, as a second disk
+# of a Windows machine has: below a drive's root the programs refuse every
+# mount point on the way. Where no mount namespace can be made (no
+# privilege), the command runs without the variable and the test that needs
+# it says it was skipped.
 #   scripts/with-small-disk.sh COMMAND...
 set -u
 dir=$(mktemp -d "${TMPDIR:-/tmp}/lumenix-small-disk.XXXXXX")
@@ -14,7 +16,7 @@ if unshare -m --propagation private mount -t tmpfs -o size=512k lumenix-small-di
     # ran it is gone with it.
     unshare -m --propagation private bash -c '
         mount -t tmpfs -o size=512k lumenix-small-disk "$0" || exit 1
-        export LUMENIX_SMALL_DISK="Z:${0//\//\\}"
+        export LUMENIX_SMALL_DISK_ROOT="$0"
         "$@"' "$dir" "$@"
     exit $?
 fi

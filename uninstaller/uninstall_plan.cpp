@@ -4,6 +4,7 @@
 #include "product/texts.h"
 #include "records/same_path.h"
 #include "records/uninstall_log.h"
+#include "text/path_text.h"
 #include "winsys/link_guard.h"
 
 #include <algorithm>
@@ -51,6 +52,20 @@ std::optional<undo_step> step_for(log_record const& record, kiv::path_facts cons
 bool allowed_in(uninstall_root const& root, undo_step const& step) {
     if (!root.shortcuts_only) return true;
     return step.kind == undo_kind::remove_folder || (step.kind == undo_kind::remove_file && kiv::is_shortcut_file(step.path));
+}
+
+// A path as the installer writes it: a drive letter or a server's share,
+// then names, none of them "." or "..".
+bool is_plain_full_path(std::wstring const& path) {
+    bool const drive = path.size() >= 3 && path[1] == L':' && is_path_separator(path[2]) &&
+                       ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+    bool const share = path.size() >= 3 && is_path_separator(path[0]) && is_path_separator(path[1]) &&
+                       !is_path_separator(path[2]);
+    if (!drive && !share) return false;
+    std::vector<std::wstring_view> const names = path_elements(path);
+    // A device path ("\\?\", "\\.\") is no share.
+    if (share && (names.size() < 2 || names[0] == L"?" || names[0] == L".")) return false;
+    return std::none_of(names.begin(), names.end(), [](std::wstring_view name) { return name == L"." || name == L".."; });
 }
 
 bool is_folder_step(undo_step const& step) {
@@ -125,7 +140,8 @@ void append_list(std::wstring& text, std::wstring const& heading, std::vector<st
 
 std::wstring report_text(uninstall_outcome const& outcome, report_texts const& texts, std::wstring const& product,
                          std::size_t list_limit) {
-    std::wstring text = format_text(texts.removed, product);
+    bool const complete = outcome.failed.empty() && outcome.scheduled.empty();
+    std::wstring text = format_text(complete ? texts.removed : texts.incomplete, product);
     if (!outcome.failed.empty()) {
         std::vector<std::wstring> items;
         for (auto const& failure : outcome.failed)
@@ -146,6 +162,10 @@ void confine_to_roots(std::vector<undo_step>& steps, std::span<uninstall_root co
         case undo_kind::unknown_record:
         case undo_kind::outside_roots: continue;
         default: break;
+        }
+        if (!is_plain_full_path(step.path)) {
+            step.kind = undo_kind::outside_roots;
+            continue;
         }
         uninstall_root const* best = nullptr;
         for (uninstall_root const& root : roots) {

@@ -51,8 +51,10 @@ struct uninstall_root {
 // anywhere, and names every path it removes. So that an altered log cannot
 // steer the uninstaller, running with administrator rights, into anything
 // else, each file and folder step gets the deepest root that holds its path
-// (compared as normal absolute paths: "..", relative paths and other drives
-// stay outside), and a step outside every root becomes outside_roots.
+// (compared as normal absolute paths: other drives stay outside), and a step
+// outside every root becomes outside_roots. So does a step whose path is not
+// fully qualified or holds a "." or ".." element, wherever it leads: the
+// installer never writes such a path.
 void confine_to_roots(std::vector<undo_step>& steps, std::span<uninstall_root const> roots);
 
 // The steps for `records` (in the order of the log), for an uninstaller
@@ -110,9 +112,12 @@ struct report_texts {
     std::wstring kept_heading;    // "These items ... were kept:"
     std::wstring more;            // "...and {0} more."
     std::wstring scheduled_heading;  // "These items are in use and will be removed when Windows restarts:"
+    std::wstring incomplete;      // "'{0}' has not been completely removed from your computer."
 };
 
-// The final message: `removed` (its "{0}" filled with `product`), then the
+// The final message: `removed` (its "{0}" filled with `product`) when
+// nothing failed and nothing waits for the restart, else `incomplete`, so
+// that its first line never calls a partial removal complete; then the
 // failures (each with its reason in parentheses) under `failed_heading`,
 // then what goes at the next restart under `scheduled_heading`, then what
 // was kept under `kept_heading`; a list that is empty is left out,

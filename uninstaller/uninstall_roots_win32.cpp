@@ -1,7 +1,9 @@
 #include "uninstaller/uninstall_roots.h"
 
 #include "product/product_version.h"
+#include "text/path_text.h"
 #include "winsys/file_system.h"
+#include "winsys/object_handle.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -14,19 +16,33 @@ std::wstring shell_folder(int csidl) {
     return buffer;
 }
 
+// The shell folder `csidl` (with `below` appended) as a root, as the system
+// names it and, when that differs, by its final path.
+void add_shell_root(std::vector<uninstall_root>& roots, int csidl, std::wstring_view below, bool shortcuts_only) {
+    std::wstring const folder = shell_folder(csidl);
+    if (folder.empty()) return;
+    auto const root = [below](std::wstring const& base) { return below.empty() ? base : join_path(base, below); };
+    roots.push_back({root(folder), shortcuts_only});
+    std::wstring const final_folder = kiv::folder_final_path(folder);
+    if (!final_folder.empty() && !kiv::equal_ignoring_case(final_folder, folder))
+        roots.push_back({root(final_folder), shortcuts_only});
+}
+
 }  // namespace
 
+std::wstring own_program_path(std::wstring const& module) {
+    std::wstring const folder = kiv::folder_final_path(std::wstring(parent_of(module)));
+    return folder.empty() ? module : join_path(folder, file_name_of(module));
+}
+
 std::vector<uninstall_root> uninstall_roots(std::wstring const& program) {
-    std::vector<uninstall_root> roots{{kiv::wide_path(kiv::native_path(program).parent_path()), false}};
+    std::vector<uninstall_root> roots{{std::wstring(parent_of(program)), false}};
     // The maker's folders among the application data.
-    for (int csidl : {CSIDL_COMMON_APPDATA, CSIDL_APPDATA})
-        if (std::wstring const folder = shell_folder(csidl); !folder.empty())
-            roots.push_back({folder + L"\\" LUMENIX_MAKER_NAME, false});
+    for (int csidl : {CSIDL_COMMON_APPDATA, CSIDL_APPDATA}) add_shell_root(roots, csidl, L"" LUMENIX_MAKER_NAME, false);
     // The samples' folders: the desktops and the documents.
     for (int csidl : {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DOCUMENTS, CSIDL_PERSONAL})
-        if (std::wstring const folder = shell_folder(csidl); !folder.empty()) roots.push_back({folder, false});
+        add_shell_root(roots, csidl, L"", false);
     // The Start menu: shortcuts only.
-    for (int csidl : {CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAMS})
-        if (std::wstring const folder = shell_folder(csidl); !folder.empty()) roots.push_back({folder, true});
+    for (int csidl : {CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAMS}) add_shell_root(roots, csidl, L"", true);
     return roots;
 }

@@ -32,7 +32,7 @@ namespace {
 
 report_texts final_texts() {
     return {load_text(text_uninstall_complete), load_text(text_not_removed), load_text(text_kept),
-            load_text(text_more_items), load_text(text_removed_at_restart)};
+            load_text(text_more_items), load_text(text_removed_at_restart), load_text(text_not_completely_removed)};
 }
 
 // The lines the log could not give are failures of their own.
@@ -45,7 +45,9 @@ void report_unreadable_lines(uninstall_records const& log, uninstall_outcome& ou
 }  // namespace
 
 int run_uninstaller(uninstall_command const& command) {
-    std::wstring const program = kiv::module_file_name(nullptr);
+    // Every path to its folder counts as the same: its records are compared
+    // with the folder's final path.
+    std::wstring const program = own_program_path(kiv::module_file_name(nullptr));
     // The language the product was installed in, as the installer chose it.
     kiv::set_language(kiv::user_language_index(kiv::product_language_set));
     take_earlier_language();

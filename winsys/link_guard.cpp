@@ -153,13 +153,9 @@ std::vector<std::wstring> guarded_elements(std::wstring const& base, std::wstrin
     return elements;
 }
 
-bool foreign_link(std::wstring const& path) {
-    return probe_path(path).link && owned_by_administrators(path) != true;
-}
-
 std::wstring first_link_on_way(std::wstring const& base, std::wstring const& path) {
     for (std::wstring const& element : guarded_elements(base, path))
-        if (foreign_link(element)) return element;
+        if (probe_path(element).link) return element;
     return {};
 }
 

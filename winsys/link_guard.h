@@ -59,17 +59,14 @@ std::optional<bool> owned_by_administrators(std::wstring const& path);
 // not absolute) is checked from the first element below its root.
 std::vector<std::wstring> guarded_elements(std::wstring const& base, std::wstring const& path);
 
-// Whether `path` is a link that someone other than the administrators made
-// (a volume mounted in a folder by an administrator is a link too, and is
-// followed).
-bool foreign_link(std::wstring const& path);
-
-// The first of guarded_elements(base, path) that is a foreign link; empty
-// when none.
+// The first of guarded_elements(base, path) that is a link; empty when
+// none. Every reparse point below the base counts, whoever owns it: a user
+// may turn an empty folder that they can write to into a mount point, and
+// the folder keeps its owner, so the owner does not tell who made the link.
 std::wstring first_link_on_way(std::wstring const& base, std::wstring const& path);
 
 // Holds the folders from below `base` down to `folder` (those that exist)
-// open, none of them a foreign link, without sharing deletion: while it lives, none
+// open, none of them a link, without sharing deletion: while it lives, none
 // of them can be renamed, deleted or replaced. Throws
 // std::filesystem::filesystem_error with link_refused_error() when one is a
 // link, or the error of a folder that cannot be opened.
@@ -84,6 +81,13 @@ private:
     struct held;
     std::unique_ptr<held> held_;
 };
+
+#ifdef _WIN32
+// Whether the open object belongs to the administrators (the owner rule of
+// owned_by_administrators, read from the handle: READ_CONTROL access). None
+// when that cannot be told.
+std::optional<bool> object_owned_by_administrators(void* object);
+#endif
 
 namespace detail {
 // The file system's own answers (link_guard_win32.cpp, link_guard_posix.cpp).

@@ -27,7 +27,7 @@ struct folder_chain::held {
 
 folder_chain::folder_chain(std::wstring const& base, std::wstring const& folder) : held_(std::make_unique<held>()) {
     for (std::wstring const& element : guarded_elements(base, folder)) {
-        if (foreign_link(element)) throw_link_refused("link on the way", element);
+        if (probe_path(element).link) throw_link_refused("link on the way", element);
         // Without FILE_SHARE_DELETE: nobody can rename or delete the folder
         // while it is held.
         kernel_handle handle = open_as_itself(element, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
@@ -36,8 +36,7 @@ folder_chain::folder_chain(std::wstring const& base, std::wstring const& folder)
             if (missing_error(code)) break;  // gone meanwhile: nothing below it exists
             throw_error("cannot hold folder", element, code);
         }
-        if (is_link(handle.get()) && owned_by_administrators(element) != true)
-            throw_link_refused("link on the way", element);
+        if (is_link(handle.get())) throw_link_refused("link on the way", element);
         held_->folders.push_back(std::move(handle));
     }
 }
@@ -115,14 +114,20 @@ path_probe probe_file_system(std::wstring const& path) {
 }
 
 std::optional<bool> owner_from_file_system(std::wstring const& path) {
+    kernel_handle const object = open_as_itself(path, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (!object) return std::nullopt;
+    return object_owned_by_administrators(object.get());
+}
+
+}  // namespace detail
+
+std::optional<bool> object_owned_by_administrators(void* object) {
     // Wine keeps no owners: every object reports the user who asks as its
     // owner, and no rights are enforced that an owner could change.
     static bool const no_owners = running_on_wine();
     if (no_owners) return true;
     try {
-        kernel_handle const object = open_as_itself(path, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-        if (!object) return std::nullopt;
-        heap_block const descriptor = read_object_security(object.get(), OWNER_SECURITY_INFORMATION);
+        heap_block const descriptor = read_object_security(object, OWNER_SECURITY_INFORMATION);
         PSID owner = nullptr;
         BOOL defaulted = FALSE;
         advapi32::GetSecurityDescriptorOwner(descriptor.get(), &owner, &defaulted);
@@ -136,7 +141,5 @@ std::optional<bool> owner_from_file_system(std::wstring const& path) {
         return std::nullopt;
     }
 }
-
-}  // namespace detail
 
 }  // namespace kiv

@@ -16,6 +16,14 @@ namespace kiv {
 // reason in GetLastError()).
 kernel_handle open_as_itself(std::wstring const& path, DWORD access, DWORD sharing);
 
+// Creates the folder `path` with `security` and returns the handle of the
+// creating call itself (NtCreateFile with FILE_CREATE): the folder held is
+// the one made here, never one that someone put in its place between a
+// creation and a second opening by name. An existing object at `path` is
+// never opened. An invalid handle on failure (the reason in GetLastError()).
+kernel_handle create_folder_as_itself(std::wstring const& path, PSECURITY_DESCRIPTOR security, DWORD access,
+                                      DWORD sharing);
+
 // What the open object is; a failed query counts as a link, so that nothing
 // is done to an object that cannot be told apart.
 bool is_link(HANDLE object);
@@ -23,6 +31,12 @@ bool is_link(HANDLE object);
 // The path by which the system knows an open object; empty when it cannot
 // be had.
 std::wstring final_path(HANDLE object);
+
+// The path by which the system knows the folder `folder`, opened as itself,
+// in the usual form ("C:\...", "\\server\share\..."): every path to the
+// same folder (a short name, a substituted drive, another drive letter for
+// the same place) gives the same text. Empty when it cannot be had.
+std::wstring folder_final_path(std::wstring const& folder);
 
 // The object's self-relative security descriptor with the parts `what` asks
 // for. Throws the long HRESULT of a failure.

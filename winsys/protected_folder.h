@@ -27,7 +27,9 @@ void create_protected_folder(std::wstring const& path);
 // sharing deletion, for as long as the object lives: its parent, the user's
 // temporary folder, lets that user rename what is in it, and a folder renamed
 // away and replaced by one of theirs would be written into and loaded from.
-// While it is held, neither it nor a folder above it can be renamed.
+// While it is held, neither it nor a folder above it can be renamed. The
+// handle held is the one of the call that created the folder, so that what
+// is held is what was made, not what stands at its name a moment later.
 class held_protected_folder {
 public:
     // Creates the folder (create_protected_folder) and holds it. Throws

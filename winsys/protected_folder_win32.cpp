@@ -2,6 +2,7 @@
 
 #include "winsys/advapi32.h"
 #include "winsys/advapi32_binding.h"
+#include "winsys/object_handle.h"
 
 #include <filesystem>
 #include <system_error>
@@ -12,6 +13,26 @@ namespace kiv {
 namespace {
 
 constexpr BYTE inherited_by_all = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+
+[[noreturn]] void fail(char const* what, std::wstring const& path, DWORD code) {
+    throw std::filesystem::filesystem_error(what, std::filesystem::path(path),
+                                            std::error_code(static_cast<int>(code), std::system_category()));
+}
+
+// The new folder, protected, by the handle of the call that created it;
+// without delete sharing, so that it cannot be renamed while it is open.
+kernel_handle create_held(std::wstring const& path) {
+    kernel_handle folder;
+    try {
+        protected_folder_security security;
+        folder = create_folder_as_itself(path, security.descriptor(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE);
+    } catch (long hresult) {
+        fail("cannot create protected folder", path, static_cast<DWORD>(hresult));
+    }
+    if (!folder) fail("cannot create protected folder", path, GetLastError());
+    return folder;
+}
 
 }  // namespace
 
@@ -44,30 +65,9 @@ protected_folder_security::protected_folder_security()
     attributes_ = {sizeof attributes_, descriptor_.get(), FALSE};
 }
 
-void create_protected_folder(std::wstring const& path) {
-    auto fail = [&](DWORD code) {
-        throw std::filesystem::filesystem_error("cannot create protected folder", std::filesystem::path(path),
-                                                std::error_code(static_cast<int>(code), std::system_category()));
-    };
-    try {
-        protected_folder_security security;
-        if (!CreateDirectoryW(path.c_str(), security.attributes())) fail(GetLastError());
-    } catch (long hresult) {
-        fail(static_cast<DWORD>(hresult));
-    }
-}
+void create_protected_folder(std::wstring const& path) { create_held(path); }
 
-held_protected_folder::held_protected_folder(std::wstring path) : path_(std::move(path)) {
-    create_protected_folder(path_);
-    handle_ = kernel_handle(CreateFileW(path_.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!handle_) {
-        DWORD const code = GetLastError();
-        RemoveDirectoryW(path_.c_str());
-        throw std::filesystem::filesystem_error("cannot hold protected folder", std::filesystem::path(path_),
-                                                std::error_code(static_cast<int>(code), std::system_category()));
-    }
-}
+held_protected_folder::held_protected_folder(std::wstring path)
+    : path_(std::move(path)), handle_(create_held(path_)) {}
 
 }  // namespace kiv

@@ -4,6 +4,7 @@
 #include "winsys/advapi32_binding.h"
 #include "winsys/dacl_merge.h"
 #include "winsys/hresult.h"
+#include "winsys/link_guard.h"
 #include "winsys/object_handle.h"
 #include "winsys/well_known_sid.h"
 
@@ -32,15 +33,18 @@ void carry_inheritance_state(PSECURITY_DESCRIPTOR from, PSECURITY_DESCRIPTOR to)
     }
 }
 
-}  // namespace
+// The object opened for a grant; an invalid handle when it cannot be.
+kernel_handle open_for_grant(std::wstring const& path) {
+    return open_as_itself(path, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+}
 
-bool grant_users_access(std::wstring const& path, std::uint32_t access_mask, std::uint8_t ace_flags) {
+// The grant on the open object.
+bool grant_on(kernel_handle const& object, std::uint32_t access_mask, std::uint8_t ace_flags) {
     try {
         // The rights are read and written on the object opened here, which is
         // neither a link nor a second name of a file elsewhere (a hard link
         // that someone else made to a file of the system).
-        kernel_handle const object = open_as_itself(path, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
-                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
         if (!object) return false;
         // Only files and folders on a disk can be links (a named pipe, say,
         // cannot).
@@ -88,6 +92,32 @@ bool grant_users_access(std::wstring const& path, std::uint32_t access_mask, std
         return true;
     } catch (long) {
         return false;
+    }
+}
+
+}  // namespace
+
+bool grant_users_access(std::wstring const& path, std::uint32_t access_mask, std::uint8_t ace_flags) {
+    return grant_on(open_for_grant(path), access_mask, ace_flags);
+}
+
+bool grant_users_access_below(std::wstring const& base, std::wstring const& path, std::uint32_t access_mask,
+                              std::uint8_t ace_flags) {
+    std::wstring const whole = normal_absolute_path(path);
+    if (whole.empty() || (!base.empty() && !is_inside(base, whole))) return false;
+    try {
+        folder_chain const held(base, whole.substr(0, whole.find_last_of(L'\\')));
+        kernel_handle const object = open_for_grant(whole);
+        if (!object || object_owned_by_administrators(object.get()) != true) return false;
+        if (!base.empty()) {
+            // The folders are held: the final path tells where the object is.
+            std::wstring const root = folder_final_path(base);
+            std::wstring const where = normal_absolute_path(final_path(object.get()));
+            if (root.empty() || where.empty() || !is_inside(root, where)) return false;
+        }
+        return grant_on(object, access_mask, ace_flags);
+    } catch (std::exception const&) {
+        return false;  // a link on the way, or a folder that cannot be held
     }
 }
 

@@ -17,4 +17,14 @@ namespace kiv {
 // throws an HRESULT.
 bool grant_users_access(std::wstring const& path, std::uint32_t access_mask, std::uint8_t ace_flags);
 
+// The same for `path` below `base` in a folder that others may write: the
+// folders from below `base` down to its folder are held, none of them a link
+// (folder_chain), while the object is opened, checked and changed; the
+// grant is refused unless the object's final path lies below `base`'s and
+// the administrators own the object itself, both read from the handle that
+// the grant is written through, never from the path again. An empty `base`
+// holds the folders from the path's root.
+bool grant_users_access_below(std::wstring const& base, std::wstring const& path, std::uint32_t access_mask,
+                              std::uint8_t ace_flags);
+
 }  // namespace kiv

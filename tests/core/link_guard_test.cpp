@@ -99,51 +99,55 @@ TEST_F(probed, the_first_link_on_the_way_is_found_but_not_the_base_itself) {
     EXPECT_EQ(kiv::first_link_on_way(L"C:\\ProgramData", file), L"");
     links = {L"C:\\ProgramData"};  // a base may be redirected by the system
     EXPECT_EQ(kiv::first_link_on_way(L"C:\\ProgramData", file), L"");
-    links = {L"C:\\ProgramData\\Veltrand Works"};
-    EXPECT_EQ(kiv::first_link_on_way(L"C:\\ProgramData", file), L"") << "made by the administrators";
-    foreign = links;  // made by another user
-    EXPECT_EQ(kiv::first_link_on_way(L"C:\\ProgramData", file), L"C:\\ProgramData\\Veltrand Works");
-    EXPECT_THROW(kiv::folder_chain(L"C:\\ProgramData", L"C:\\ProgramData\\Veltrand Works\\Lumenix 8"),
-                 fs::filesystem_error);
+    // Below the base every link is refused, whoever owns it: a mount point
+    // that a user made of an empty folder keeps the folder's owner, the
+    // administrators.
+    for (bool const made_by_another_user : {false, true}) {
+        links = {L"C:\\ProgramData\\Veltrand Works"};
+        foreign.clear();
+        if (made_by_another_user) foreign = links;
+        EXPECT_EQ(kiv::first_link_on_way(L"C:\\ProgramData", file), L"C:\\ProgramData\\Veltrand Works");
+        EXPECT_THROW(kiv::folder_chain(L"C:\\ProgramData", L"C:\\ProgramData\\Veltrand Works\\Lumenix 8"),
+                     fs::filesystem_error);
+    }
     links = {file};  // the file itself: the chain of its folders holds
-    foreign = links;
+    foreign.clear();
     EXPECT_EQ(kiv::first_link_on_way(L"C:\\ProgramData", file), file);
     EXPECT_NO_THROW(kiv::folder_chain(L"C:\\ProgramData", L"C:\\ProgramData\\Veltrand Works\\Lumenix 8"));
 }
 
-TEST_F(probed, users_get_rights_only_on_what_the_administrators_own_outside_the_profile) {
-    std::wstring const profile = L"C:\\Users\\admin";
+// A folder of the installing user's own is never opened, wherever it lies
+// (redirected documents on a share or another drive included).
+TEST_F(probed, users_get_rights_only_on_what_the_administrators_own_outside_the_users_own_folders) {
+    using enum folder_scope;
     struct row {
         wchar_t const* path;
+        folder_scope scope;
         bool foreign_owner;
         users_grant_decision decision;
     };
-    for (auto [path, foreign_owner, decision] : {
-             row{L"C:\\ProgramData\\Veltrand Works", false, users_grant_decision::grant},
-             row{L"C:\\ProgramData\\Veltrand Works", true, users_grant_decision::foreign_owner},
-             row{L"C:\\ProgramData\\unknown owner", false, users_grant_decision::foreign_owner},
-             row{L"C:\\Users\\admin\\AppData\\Roaming\\Veltrand Works", false, users_grant_decision::personal},
-             row{L"C:\\Users\\Public\\Desktop\\Lumenix 8 Examples", false, users_grant_decision::grant},
+    for (auto [path, scope, foreign_owner, decision] : {
+             row{L"C:\\ProgramData\\Veltrand Works", all_users, false, users_grant_decision::grant},
+             row{L"C:\\ProgramData\\Veltrand Works", all_users, true, users_grant_decision::foreign_owner},
+             row{L"C:\\ProgramData\\unknown owner", all_users, false, users_grant_decision::foreign_owner},
+             row{L"C:\\Users\\admin\\AppData\\Roaming\\Veltrand Works", per_user, false, users_grant_decision::personal},
+             row{L"\\\\server\\profiles\\admin\\Documents\\Lumenix 8", per_user, false, users_grant_decision::personal},
+             row{L"D:\\Redirected\\AppData\\Veltrand Works\\a.xml", per_user, false, users_grant_decision::personal},
+             row{L"C:\\Users\\Public\\Desktop\\Lumenix 8 Examples", all_users, false, users_grant_decision::grant},
          }) {
         foreign.clear();
         if (foreign_owner) foreign.insert(path);
-        EXPECT_EQ(decide_users_grant(path, profile), decision) << testing::PrintToString(std::wstring(path));
+        EXPECT_EQ(decide_users_grant(path, scope), decision) << testing::PrintToString(std::wstring(path));
     }
-    EXPECT_EQ(decide_users_grant(L"C:\\Users\\admin\\x", L""), users_grant_decision::grant) << "no profile";
 }
 
 #ifndef _WIN32
 // Without Windows, symbolic links are the links, and the guard's operations
 // run on real folders.
-std::optional<bool> nobody_trusted(std::wstring const&) { return false; }
-
+// The tests run as root, so every link here belongs to the administrators'
+// stand-in: refused all the same.
 class on_disk : public ::testing::Test {
 protected:
-    // Every link here counts as made by another user (the tests run as root).
-    void SetUp() override { previous_owner_ = kiv::replace_owner_prober(&nobody_trusted); }
-    void TearDown() override { kiv::replace_owner_prober(previous_owner_); }
-    kiv::owner_prober previous_owner_ = nullptr;
-
     static std::wstring path(fs::path const& p) { return kiv::wide_path(p); }
     static fs::path touch(fs::path const& p) {
         fs::create_directories(p.parent_path());

@@ -143,6 +143,44 @@ TEST_F(payload_destinations_test, fallbacks_and_unavailable_folders) {
     EXPECT_THROW(shell_folder(csidl::appdata, csidl::personal, false), std::system_error);
 }
 
+// Whose folder a destination lies in comes from its placeholder, wherever
+// the shell puts the folder: a user's documents redirected to a share or
+// another drive stay the user's, and an all-users placeholder that fell back
+// to the user's folder shares nothing.
+TEST_F(payload_destinations_test, the_scope_comes_from_the_placeholder_not_from_the_path) {
+    struct row {
+        wchar_t const* folder;
+        std::set<int> missing;
+        folder_scope scope;
+    };
+    row const rows[] = {
+        {L"<CommonData>\\A", {}, folder_scope::all_users},
+        {L"<CommonDocuments>\\A", {}, folder_scope::all_users},
+        {L"<CommonDesktop>", {}, folder_scope::all_users},
+        {L"<InstallPath>\\Lang", {}, folder_scope::all_users},
+        {L"<SamplePath>\\A", {}, folder_scope::all_users},
+        {L"<UserData>\\A", {}, folder_scope::per_user},
+        {L"<Documents>\\A", {}, folder_scope::per_user},
+        {L"<Desktop>", {}, folder_scope::per_user},
+        {L"<CommonData>\\A", {csidl::common_appdata}, folder_scope::per_user},
+        {L"<CommonDocuments>\\A", {csidl::common_documents}, folder_scope::per_user},
+        {L"<CommonDesktop>\\A", {csidl::common_desktop_directory}, folder_scope::per_user},
+        {L"<SamplePath>\\A", {csidl::common_desktop_directory}, folder_scope::per_user},
+    };
+    for (std::wstring const root : {L"S:", L"\\\\server\\redirected", L"Q:"}) {
+        shell_root = root;
+        for (row const& r : rows) {
+            missing_folders = r.missing;
+            payload_destinations d(L"I", L"Examples", L"");
+            EXPECT_EQ(d.scope(r.folder), r.scope) << testing::PrintToString(std::wstring(r.folder));
+            d.resolve_destination(r.folder);
+            if (r.scope == folder_scope::per_user) {
+                EXPECT_TRUE(d.shared_folders().empty()) << testing::PrintToString(std::wstring(r.folder));
+            }
+        }
+    }
+}
+
 TEST_F(payload_destinations_test, shared_folders_in_order_once_each) {
     payload_destinations d(L"I", L"", L"");
     d.resolve_destination(L"<CommonData>\\A\\B");

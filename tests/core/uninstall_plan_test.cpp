@@ -63,6 +63,13 @@ TEST(confine_to_roots, steps_outside_every_root_are_reported_and_left) {
         {undo_kind::remove_file, L"D:Apps\\Veltrand Works\\Lumenix 8\\x", nullptr},  // relative to a drive
         {undo_kind::remove_folder, L"C:\\ProgramData", nullptr},           // above a root
         {undo_kind::remove_file, L"E:\\Apps\\Veltrand Works\\Lumenix 8\\Lumenix.exe", nullptr},
+        // Never written by the installer, even where they lead inside a root.
+        {undo_kind::remove_file, L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Lang\\..\\Lumenix.exe", nullptr},
+        {undo_kind::remove_file, L"D:\\Apps\\Veltrand Works\\Lumenix 8\\.\\Lumenix.exe", nullptr},
+        {undo_kind::remove_folder, L"C:\\ProgramData\\Veltrand Works\\Lumenix 8\\..", nullptr},
+        {undo_kind::remove_file, L"\\\\?\\D:\\Apps\\Veltrand Works\\Lumenix 8\\Lumenix.exe", nullptr},
+        {undo_kind::remove_file, L"\\\\.\\D:\\Apps\\Veltrand Works\\Lumenix 8\\Lumenix.exe", nullptr},
+        {undo_kind::remove_after_exit, L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Lang\\..\\Uninstall.exe", nullptr},
     };
     std::vector<undo_step> steps;
     for (row const& r : rows) steps.push_back({r.kind, r.path});
@@ -193,8 +200,12 @@ TEST(plan_uninstall, samples_are_files_of_their_users_too) {
                                        L"C:\\Users\\Public\\Desktop\\Lumenix 8 Examples\\a.lmx"}}));
 }
 
+// The first line says whether everything went: a failure or a file that
+// waits for the restart makes it the incomplete text; what was kept on
+// purpose does not.
 TEST(report_text, lists_failures_with_their_reasons_then_what_was_kept) {
-    report_texts const texts{L"'{0}' removed.", L"Not removed:", L"Kept:", L"...and {0} more.", L"At restart:"};
+    report_texts const texts{L"'{0}' removed.", L"Not removed:", L"Kept:", L"...and {0} more.", L"At restart:",
+                             L"'{0}' not completely removed."};
     struct row {
         uninstall_outcome outcome;
         std::size_t limit;
@@ -203,14 +214,18 @@ TEST(report_text, lists_failures_with_their_reasons_then_what_was_kept) {
         {{}, 10, L"'Lumenix 8.2c' removed."},
         {{{{L"C:\\L\\a.dll", L"Access denied."}, {L"Line 9 of the log", L""}}, {}, {}, {}},
          10,
-         L"'Lumenix 8.2c' removed.\n\nNot removed:\nC:\\L\\a.dll (Access denied.)\nLine 9 of the log"},
+         L"'Lumenix 8.2c' not completely removed.\n\nNot removed:\nC:\\L\\a.dll (Access denied.)\nLine 9 of the log"},
         {{{}, {L"C:\\Data\\settings.xml"}, {}, {}}, 10, L"'Lumenix 8.2c' removed.\n\nKept:\nC:\\Data\\settings.xml"},
         {{{{L"a", L""}, {L"b", L""}, {L"c", L""}}, {L"k1", L"k2"}, {}, {}},
          2,
-         L"'Lumenix 8.2c' removed.\n\nNot removed:\na\nb\n...and 1 more.\n\nKept:\nk1\nk2"},
+         L"'Lumenix 8.2c' not completely removed.\n\nNot removed:\na\nb\n...and 1 more.\n\nKept:\nk1\nk2"},
         {{{{L"a", L""}}, {L"k"}, {L"C:\\L\\in use.dll"}, {}},
          10,
-         L"'Lumenix 8.2c' removed.\n\nNot removed:\na\n\nAt restart:\nC:\\L\\in use.dll\n\nKept:\nk"},
+         L"'Lumenix 8.2c' not completely removed.\n\nNot removed:\na\n\nAt restart:\nC:\\L\\in use.dll\n\nKept:\nk"},
+        // Only a restart is missing.
+        {{{}, {}, {L"C:\\L\\in use.dll"}, {L"C:\\L\\in use.dll"}},
+         10,
+         L"'Lumenix 8.2c' not completely removed.\n\nAt restart:\nC:\\L\\in use.dll"},
     };
     for (auto const& r : rows) EXPECT_EQ(report_text(r.outcome, texts, L"Lumenix 8.2c", r.limit), r.text);
 }

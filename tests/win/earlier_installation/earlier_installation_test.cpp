@@ -111,8 +111,11 @@ TEST(earlier_installation, installed_state_from_the_program_version) {
         } else {
             EXPECT_TRUE(session.installed_version_text.empty());
         }
-        // No earlier log anywhere: nothing is taken over.
-        EXPECT_TRUE(session.install_folder.empty());
+        // No earlier log anywhere: an update goes into the registered
+        // program's folder, nothing else is taken over.
+        bool const update = c.state == same_installed || c.state == older_installed;
+        EXPECT_EQ(session.install_folder, update ? folder.path() : L"");
+        EXPECT_TRUE(session.shortcut_folder.empty());
         EXPECT_TRUE(session.desktop_shortcut);
     }
 }
@@ -194,24 +197,31 @@ TEST(earlier_installation, earlier_log_search_order) {
         remove_file(from_key + L"\\Uninstall.ulog");
 
         // The log next to the running program (a downloads folder, which
-        // anyone may have written) gives no folders and no records, only the
-        // shortcut choice.
+        // anyone may have written) comes first but never hides the trusted
+        // one next to the registered program: the folders are that one's.
         ASSERT_TRUE(CopyFileW(fixture_path(L"version_with_application_id.exe").c_str(),
                               registered.c_str(), FALSE));
+        std::wstring const planted_folder = folder / L"Planted";
+        SetFileAttributesW(next_to_program.c_str(), FILE_ATTRIBUTE_NORMAL);
+        write_log(next_to_program, planted_folder, planted_folder);
         install_session session;
         examine_installed_product(session, registered);
         EXPECT_EQ(session.installed_state, same_installed);
-        EXPECT_TRUE(session.install_folder.empty());
-        EXPECT_TRUE(session.shortcut_folder.empty());
-        EXPECT_FALSE(session.desktop_shortcut) << "the log made no desktop shortcut";
-        EXPECT_TRUE(session.uninstall_log.install_folder().empty());
-        // A reinstallation takes the folders from the log next to the
-        // registered program.
-        remove_file(next_to_program);
-        install_session again;
-        examine_installed_product(again, registered);
-        EXPECT_EQ(again.install_folder, folder.path());
-        EXPECT_EQ(again.shortcut_folder, folder.path());
+        EXPECT_EQ(session.install_folder, folder.path());
+        EXPECT_EQ(session.shortcut_folder, folder.path());
+        EXPECT_EQ(session.uninstall_log.install_folder(), folder.path());
+
+        // Only the untrusted log: no folders and no records from it, only the
+        // shortcut choice; the update goes into the registered program's
+        // folder, never beside it.
+        remove_file(registered_folder + L"\\Uninstall.ulog");
+        install_session untrusted;
+        examine_installed_product(untrusted, registered);
+        EXPECT_EQ(untrusted.install_folder, registered_folder);
+        EXPECT_TRUE(untrusted.shortcut_folder.empty());
+        EXPECT_FALSE(untrusted.desktop_shortcut) << "the log made no desktop shortcut";
+        EXPECT_TRUE(untrusted.uninstall_log.install_folder().empty());
+        EXPECT_TRUE(untrusted.uninstall_log.old_records().empty());
     }
 }
 

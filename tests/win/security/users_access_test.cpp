@@ -11,6 +11,7 @@
 #include "support/scratch_folder.h"
 #include "winsys/protected_folder.h"
 #include "winsys/users_access.h"
+#include "winsys/utf8_text.h"
 
 #include <gtest/gtest.h>
 
@@ -354,6 +355,30 @@ TEST_F(on_disk, a_missing_path_gives_false_and_writes_nothing) {
     EXPECT_TRUE(written.empty());
 }
 
+// A grant in a folder that others may write goes only to an object below
+// its base, reached without a link and checked on the handle it is written
+// through: nothing outside the base, through ".." or by a second name of a
+// file elsewhere.
+TEST_F(on_disk, a_grant_below_a_base_stays_below_it) {
+    std::wstring const base = folder(L"shared");
+    std::wstring const inside = file(L"shared\\data.xml");
+    std::wstring const outside = file(L"elsewhere.xml");
+    std::wstring const second_name = root_ + L"\\shared\\second name.xml";
+    ASSERT_TRUE(CreateHardLinkW(second_name.c_str(), outside.c_str(), nullptr));
+    files_.push_back(second_name);
+    advapi32_substitute watched(advapi32_entry::set_kernel_object_security, &watched_set_object_security);
+    struct row {
+        std::wstring path;
+        bool granted;
+    };
+    for (row const& r : {row{inside, true}, row{outside, false}, row{base + L"\\..\\elsewhere.xml", false},
+                         row{second_name, false}, row{L"shared\\data.xml", false}, row{base + L"\\absent", false}}) {
+        written.clear();
+        EXPECT_EQ(kiv::grant_users_access_below(base, r.path, data_file_access, 0), r.granted) << kiv::wide_to_utf8(r.path);
+        EXPECT_EQ(written.size(), r.granted ? 1u : 0u) << kiv::wide_to_utf8(r.path);
+    }
+}
+
 // The working folder's descriptor, written on a pipe (Wine keeps no DACL on a
 // folder): administrators and the system may change what is in it, users may
 // only read and run it, the owner may not rewrite the DACL, and nothing is
@@ -385,4 +410,29 @@ TEST(protected_folder, is_created_once_and_never_taken_over) {
         EXPECT_EQ(e.code().value(), ERROR_ALREADY_EXISTS);
     }
     EXPECT_THROW(kiv::create_protected_folder(folder / L"missing\\work"), std::filesystem::filesystem_error);
+}
+
+// The held folder is the one its creating call made: nothing that stands at
+// the name already (a folder or a file someone put there) is taken.
+TEST(protected_folder, the_held_folder_is_the_one_made_never_one_found) {
+    scratch_folder folder;
+    std::wstring const taken = folder / L"taken";
+    std::wstring const planted_file = folder / L"planted";
+    ASSERT_TRUE(CreateDirectoryW(taken.c_str(), nullptr));
+    write_bytes(planted_file, "not a folder");
+    for (std::wstring const& existing : {taken, planted_file}) {
+        try {
+            kiv::held_protected_folder const held(existing);
+            ADD_FAILURE() << "took " << kiv::wide_to_utf8(existing);
+        } catch (std::filesystem::filesystem_error const& e) {
+            EXPECT_EQ(e.code().value(), ERROR_ALREADY_EXISTS) << kiv::wide_to_utf8(existing);
+        }
+    }
+    // A new name gives a held folder (Wine does not keep a held folder from
+    // being renamed, so that part is Windows' own).
+    std::wstring const work = folder / L"work";
+    kiv::held_protected_folder const held(work);
+    EXPECT_TRUE(held.held());
+    EXPECT_TRUE(GetFileAttributesW(work.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_TRUE(CreateDirectoryW((work + L"\\inside").c_str(), nullptr)) << "a folder of its own below it";
 }

@@ -75,6 +75,7 @@ std::map<unsigned, std::wstring> const english = {
     {1206, L"Line {0} of the uninstall log, which cannot be read"},
     {1207, L"The uninstall log \"{0}\" cannot be read. Nothing has been removed."},
     {1208, L"These items are in use and will be removed when Windows restarts:"},
+    {1209, L"'{0}' has not been completely removed from your computer."},
 };
 
 // The copyright line of the start page: not among the texts above, but in

@@ -18,10 +18,12 @@
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 #include "text/crc32.h"
+#include "winsys/file_system.h"
 #include "winsys/kernel_handle.h"
 #include "winsys/named_objects.h"
 #include "winsys/registry.h"
 #include "winsys/utf8_text.h"
+#include "winsys/wine.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +246,29 @@ struct installed_with_user_files : installed_product {
 
 std::wstring key_name() { return L"HKEY_LOCAL_MACHINE\\" + uninstall_key(); }
 
+// A second path to the existing `path`: under Wine the same place through
+// drive Z:, which maps the whole Linux file system; on Windows its short
+// name. Empty when there is none.
+std::wstring second_path_to(std::wstring const& path) {
+    if (kiv::running_on_wine()) {
+        using unix_name_function = char* (*)(wchar_t const*);
+        auto const unix_name = reinterpret_cast<unix_name_function>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+        char* const name = unix_name ? unix_name(path.c_str()) : nullptr;
+        if (!name) return {};
+        std::wstring text = L"Z:" + kiv::utf8_to_wide(name);
+        HeapFree(GetProcessHeap(), 0, name);
+        std::replace(text.begin(), text.end(), L'/', L'\\');
+        return text;
+    }
+    wchar_t short_name[MAX_PATH] = {};
+    DWORD const n = GetShortPathNameW(path.c_str(), short_name, MAX_PATH);
+    return n > 0 && n < MAX_PATH && !kiv::equal_ignoring_case(short_name, path) ? std::wstring(short_name) : std::wstring();
+}
+
+// The first line of a final report.
+std::wstring first_line(std::wstring const& report) { return report.substr(0, report.find(L'\n')); }
+
 }  // namespace
 
 // A data file found before the first installation stays with its content;
@@ -291,6 +316,8 @@ TEST_F(installed_product, a_file_in_use_goes_at_the_restart_and_the_entry_stays_
     CloseHandle(held);
     ASSERT_EQ(run.boxes.size(), 2u);
     EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(first_line(run.boxes[1].text),
+              format_text(text_in(text_not_completely_removed, english_index), product_full_name()));
     EXPECT_NE(run.boxes[1].text.find(text_in(text_removed_at_restart, english_index) + L"\n" + main_program),
               std::wstring::npos)
         << kiv::wide_to_utf8(run.boxes[1].text);
@@ -482,6 +509,8 @@ TEST_F(installed_product, a_hostile_log_removes_nothing_outside_its_folders) {
     run_result const run = run_answering(uninstaller, yes_then_ok);
     ASSERT_EQ(run.boxes.size(), 2u);
     std::wstring const& report = run.boxes[1].text;
+    EXPECT_EQ(first_line(report), format_text(text_in(text_not_completely_removed, english_index), product_full_name()))
+        << "never called removed";
     EXPECT_NE(report.find(text_in(text_not_removed, english_index)), std::wstring::npos) << report;
     EXPECT_NE(report.find(climbing), std::wstring::npos) << report;
     EXPECT_NE(report.find(system_file), std::wstring::npos) << report;
@@ -491,4 +520,29 @@ TEST_F(installed_product, a_hostile_log_removes_nothing_outside_its_folders) {
     for (auto const& path : {main_program, menu_link, desktop_link}) EXPECT_FALSE(exists(path)) << kiv::native_path(path);
     expect_unrelated_kept();
     EXPECT_TRUE(wait_for_no_product_process());
+}
+
+// Started through another path to its folder (under Wine the Z: path of the
+// same folder), the uninstaller finds its log's records inside its folder
+// and removes the product as a start from its registered path does.
+TEST_F(installed_product, started_through_another_path_to_its_folder_removes_the_same) {
+    std::wstring const other = second_path_to(uninstaller);
+    if (other.empty()) GTEST_SKIP() << "no second path to the folder on this machine";
+    ASSERT_FALSE(kiv::equal_ignoring_case(other, uninstaller));
+    ASSERT_TRUE(exists(other));
+    run_result const run = run_answering(other, yes_then_ok);
+    ASSERT_EQ(run.boxes.size(), 2u);
+    EXPECT_EQ(run.boxes[1].text, format_text(text_in(text_uninstall_complete, english_index), product_full_name()) +
+                                     L"\n\n" + text_in(text_kept, english_index) + L"\n" + maker_data)
+        << kiv::wide_to_utf8(run.boxes[1].text);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_TRUE(wait_until_gone(uninstaller));
+    EXPECT_TRUE(wait_until_gone(root / L"Veltrand Works"));
+    EXPECT_TRUE(wait_for_no_product_process());
+    for (auto const& path : {main_program, language_module, settings, user_settings, menu_link, menu, desktop_link, log_path})
+        EXPECT_FALSE(exists(path)) << kiv::native_path(path);
+    EXPECT_FALSE(key_exists(registry_root::local_machine, uninstall_key()));
+    EXPECT_TRUE(kiv::find_registered_product_path(product_code).empty());
+    EXPECT_FALSE(key_exists(registry_root::local_machine, std::wstring(L"Software\\Classes\\") + class_key));
+    expect_unrelated_kept();
 }
