@@ -34,6 +34,7 @@ void dlg_install::on_init() {
 }
 
 void dlg_install::update_texts() {
+    set_item_text(IDC_LOG_NAME, format_text(load_text(text_installation_of), product_full_name()));
     show_status(format_text(load_text(text_click_install), load_text(text_install)));
 }
 

@@ -69,6 +69,7 @@ std::vector<expected_dialog> const& expected_dialogs() {
          }},
         {IDD_INSTALL, page_style, 219, 97, L"",
          {
+             {IDC_LOG_NAME, L"Static", child | WS_GROUP | SS_LEFT | SS_NOPREFIX, 7, 7, 0, 0, nullptr},
              {IDC_LOG, L"Edit", child | WS_BORDER | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | 0x8C4, 7, 7, 205, 54, L""},
              {IDC_PROGRESS, L"msctls_progress32", child | WS_BORDER | PBS_SMOOTH, 7, 67, 205, 10, L""},
              {IDC_STATUS, L"Static", child | WS_GROUP | SS_LEFT | SS_NOPREFIX, 7, 80, 205, 16, nullptr},

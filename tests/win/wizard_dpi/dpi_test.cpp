@@ -90,5 +90,6 @@ TEST_F(frame_test, at_150_percent_the_german_reinstallation_status_line_wraps_wh
     wrapped_lines const lines = lines_of(page_item(start_page, IDC_STATUS));
     EXPECT_GE(lines.needed, 2) << "longer than one line of the control";
     EXPECT_LE(lines.needed, lines.room) << "every line shown";
+    RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     EXPECT_TRUE(save_screenshot(frame, L"de_144_reinstall_start"));
 }

@@ -59,6 +59,12 @@ HWND focus_of(HWND frame) {
     return info.hwndFocus;
 }
 
+// Waits (five seconds at most) until the focus is on `expected`, or, with
+// `away`, anywhere else: the wizard takes the keys in its own time.
+bool focus_on(HWND frame, HWND expected, bool away = false) {
+    return setup_wizard::wait_until([&] { return (focus_of(frame) == expected) != away; }, 5000);
+}
+
 // The name that a screen reader reads for `window`, through MSAA.
 std::wstring accessible_name(HWND window) {
     IAccessible* accessible = nullptr;
@@ -163,6 +169,14 @@ HWND focusable(HWND control) {
 // The cases run in this order in one prefix: the English installation is a
 // first one, the German one a reinstallation over it (its folder then stays
 // as it is, and its label and box cannot be changed).
+// COM for this thread while it lives (MSAA's objects need it).
+struct com_apartment {
+    com_apartment() { CoInitialize(nullptr); }
+    ~com_apartment() { CoUninitialize(); }
+    com_apartment(com_apartment const&) = delete;
+    com_apartment& operator=(com_apartment const&) = delete;
+};
+
 struct walk_case {
     wchar_t const* desktop;
     int language;
@@ -176,10 +190,12 @@ class keyboard_install : public ::testing::TestWithParam<walk_case> {};
 
 TEST_P(keyboard_install, with_the_keyboard_alone) {
     walk_case const row = GetParam();
-    CoInitialize(nullptr);
+    setup_wizard wizard(row.desktop);
+    ASSERT_TRUE(wizard.started());
+    // After the wizard's desktop is joined (a thread with a window cannot
+    // change desktops), and ended before it is left.
+    com_apartment const com;
     {
-        setup_wizard wizard(row.desktop);
-        ASSERT_TRUE(wizard.started());
         HWND const frame = wizard.frame();
         SetForegroundWindow(frame);
         keyboard_walk walk(wizard);
@@ -189,7 +205,7 @@ TEST_P(keyboard_install, with_the_keyboard_alone) {
         ASSERT_EQ(wizard.page_shown(), IDD_START);
         HWND const list = focusable(wizard.page_item(IDC_LANGUAGE_LIST));
         press_access_key(wizard.page_item(IDC_LANGUAGE_LABEL));
-        ASSERT_EQ(focus_of(frame), list) << "Alt with the label's key reaches the list";
+        ASSERT_TRUE(focus_on(frame, list)) << "Alt with the label's key reaches the list";
         walk.expect_readable_name(list);
         for (int step = 0; step < 6; ++step) press({VK_DOWN});
         EXPECT_EQ(wizard.wait_for_message_box(500), nullptr) << "no box on the way";
@@ -248,7 +264,7 @@ TEST_P(keyboard_install, with_the_keyboard_alone) {
         ASSERT_TRUE(setup_wizard::wait_until([&] { return wizard.page_shown() == IDD_OPTIONS; }, 5000));
         if (!row.reinstallation) {
             press_access_key(wizard.page_item(IDC_FOLDER_LABEL));
-            EXPECT_EQ(focus_of(frame), wizard.page_item(IDC_FOLDER));
+            EXPECT_TRUE(focus_on(frame, wizard.page_item(IDC_FOLDER)));
         }
         for (int id : {IDC_START_MENU_SHORTCUT, IDC_DESKTOP_SHORTCUT}) {
             HWND const box = wizard.page_item(id);
@@ -259,23 +275,25 @@ TEST_P(keyboard_install, with_the_keyboard_alone) {
         }
         EXPECT_NE(access_key_of(control_text(wizard.page_item(IDC_BROWSE))), 0) << "Browse has a key too";
         std::set<HWND> const options_reached = walk.tab_round();
-        for (int id : {IDC_FOLDER, IDC_BROWSE, IDC_START_MENU_SHORTCUT, IDC_DESKTOP_SHORTCUT})
+        for (int id : {IDC_FOLDER, IDC_BROWSE, IDC_START_MENU_SHORTCUT, IDC_DESKTOP_SHORTCUT}) {
+            if (!IsWindowEnabled(wizard.page_item(id))) continue;  // Browse, for a reinstallation
             EXPECT_TRUE(options_reached.count(wizard.page_item(id))) << "Tab reaches control " << id;
+        }
 
         // The install page: Tab leaves the log box both ways.
         press({VK_RETURN});
         ASSERT_TRUE(setup_wizard::wait_until([&] { return wizard.page_shown() == IDD_INSTALL; }, 5000));
         HWND const log = wizard.page_item(IDC_LOG);
-        EXPECT_EQ(focus_of(frame), log) << "the page's first control has the focus";
+        EXPECT_TRUE(focus_on(frame, log)) << "the page's first control has the focus";
         walk.expect_readable_name(log);
         press({VK_TAB});
-        EXPECT_NE(focus_of(frame), log) << "Tab leaves the log box";
+        EXPECT_TRUE(focus_on(frame, log, true)) << "Tab leaves the log box";
         press({VK_SHIFT, VK_TAB});
-        EXPECT_EQ(focus_of(frame), log);
+        EXPECT_TRUE(focus_on(frame, log));
         press({VK_SHIFT, VK_TAB});
-        EXPECT_NE(focus_of(frame), log) << "Shift+Tab leaves the log box";
+        EXPECT_TRUE(focus_on(frame, log, true)) << "Shift+Tab leaves the log box";
         press({VK_TAB});
-        ASSERT_EQ(focus_of(frame), log);
+        ASSERT_TRUE(focus_on(frame, log));
 
         // Enter from the log box installs; the next Enter shows the end,
         // and the Enter there leaves.
@@ -291,7 +309,6 @@ TEST_P(keyboard_install, with_the_keyboard_alone) {
         press({VK_RETURN});
         EXPECT_EQ(wizard.wait_for_exit(), 0);
     }
-    CoUninitialize();
 }
 
 INSTANTIATE_TEST_SUITE_P(languages, keyboard_install,
