@@ -75,6 +75,7 @@
 // Install page.
 #define IDC_PROGRESS 1014
 #define IDC_LOG 1015
+#define IDC_LOG_NAME 1025
 
 // End page.
 #define IDC_RESULT 1016

@@ -2,6 +2,8 @@
 
 #include "ui/display_scale.h"
 #include "ui/wizard_rules.h"
+#include "resources/resource_ids.h"
+#include "winsys/accessible_controls.h"
 #include "winsys/dpi.h"
 #include "winsys/language.h"
 #include "winsys/window_helpers.h"
@@ -68,6 +70,11 @@ void basic_dialog::scale_layout(int new_dpi) {
         SetWindowPos(child, nullptr, left, top, right - left, bottom - top,
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
     }
+}
+
+void basic_dialog::show_status(std::wstring const& text) const {
+    set_item_text(IDC_STATUS, text);
+    kiv::raise_win_event(EVENT_OBJECT_NAMECHANGE, item(IDC_STATUS));
 }
 
 INT_PTR set_dialog_result(HWND window, UINT message, LRESULT result) {

@@ -75,6 +75,9 @@ protected:
 
     HWND item(int id) const { return GetDlgItem(hwnd, id); }
     void set_item_text(int id, std::wstring const& text) const { SetDlgItemTextW(hwnd, id, text.c_str()); }
+    // The page's status line (control IDC_STATUS), announced to a screen
+    // reader as a changed name.
+    void show_status(std::wstring const& text) const;
 
 private:
     friend INT_PTR CALLBACK dialog_procedure(HWND, UINT, WPARAM, LPARAM);

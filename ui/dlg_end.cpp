@@ -11,7 +11,7 @@ dlg_end& get_end_page() {
 
 void dlg_end::update_texts() {
     set_item_text(IDC_RESULT, L"");
-    set_item_text(IDC_STATUS, format_text(load_text(text_click_exit), load_text(text_exit)));
+    show_status(format_text(load_text(text_click_exit), load_text(text_exit)));
 }
 
 void dlg_end::on_size(int cx, int cy) {

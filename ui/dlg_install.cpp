@@ -7,6 +7,7 @@
 #include "product/texts.h"
 #include "resources/resource_ids.h"
 #include "ui/wizard_rules.h"
+#include "winsys/accessible_controls.h"
 #include "winsys/window_helpers.h"
 
 #include <commctrl.h>
@@ -28,11 +29,13 @@ dlg_install& get_install_page() {
 
 void dlg_install::on_init() {
     SendMessageW(item(IDC_PROGRESS), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+    kiv::leave_dialog_keys_to_dialog(item(IDC_LOG));
     ShowWindow(item(IDC_PROGRESS), SW_HIDE);
 }
 
 void dlg_install::update_texts() {
-    set_item_text(IDC_STATUS, format_text(load_text(text_click_install), load_text(text_install)));
+    set_item_text(IDC_LOG_NAME, format_text(load_text(text_installation_of), product_full_name()));
+    show_status(format_text(load_text(text_click_install), load_text(text_install)));
 }
 
 void dlg_install::on_size(int cx, int cy) {
@@ -65,7 +68,7 @@ bool dlg_install::do_installation() {
 }
 
 void dlg_install::set_status(std::wstring const& text) {
-    set_item_text(IDC_STATUS, text);
+    show_status(text);
 }
 
 void dlg_install::append_log(std::wstring const& text) {
@@ -88,6 +91,7 @@ void dlg_install::set_progress(int percent) {
     if (percent == shown_percent) return;
     shown_percent = percent;
     SendMessageW(item(IDC_PROGRESS), PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+    kiv::raise_win_event(EVENT_OBJECT_VALUECHANGE, item(IDC_PROGRESS));
 }
 
 void dlg_install::pump_messages() {

@@ -5,6 +5,7 @@
 
 #include "install/installation_page.h"
 #include "records/run_report.h"
+#include "resources/resource_ids.h"
 #include "ui/basic_dialog.h"
 
 class dlg_install final : public basic_dialog, public installation_page {
@@ -28,6 +29,9 @@ public:
     void set_progress(int percent) override;
     void pump_messages() override;
     HWND window() const override { return handle(); }
+
+    // The log box, which holds the focus while the installation runs.
+    HWND log_box() const { return item(IDC_LOG); }
 
 private:
     int shown_percent = 0;  // the progress bar's position

@@ -12,6 +12,7 @@
 #include "ui/dlg_mode.h"
 #include "ui/dlg_options.h"
 #include "ui/dlg_start.h"
+#include "ui/frame_keys.h"
 #include "ui/mirroring.h"
 #include "ui/scaled_bitmap.h"
 #include "ui/wizard_rules.h"
@@ -64,10 +65,25 @@ BOOL CALLBACK set_font(HWND window, LPARAM font) {
     return TRUE;
 }
 
-std::wstring button_text(int text, bool suffix) {
-    std::wstring shown = load_text(text);
+std::wstring button_text(frame_keys const& keys, int text, bool suffix) {
+    std::wstring shown = keys.button_text(text);
     if (suffix) shown += next_suffix;
     return shown;
+}
+
+// The page's first tab stop, for a radio group its checked button (an
+// automatic radio button that gets the focus checks itself); null when the
+// page has none.
+HWND first_control(HWND page) {
+    HWND const first = GetNextDlgTabItem(page, nullptr, FALSE);
+    if (!first || !IsChild(page, first)) return nullptr;
+    if (!(SendMessageW(first, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)) return first;
+    HWND button = first;
+    do {
+        if (SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED) return button;
+        button = GetNextDlgGroupItem(page, button, FALSE);
+    } while (button && button != first);
+    return first;
 }
 
 }  // namespace
@@ -234,14 +250,21 @@ void dlg_main::update_texts() {
 void dlg_main::update_buttons() {
     install_session const& session = get_session();
     frame_buttons const buttons = buttons_for_page(current_page, session.installation_done, session.installed_state);
-    set_item_text(IDOK, button_text(buttons.next_text, buttons.next_has_suffix));
-    set_item_text(IDC_BACK, std::wstring(back_prefix) + load_text(buttons.back_text));
-    set_item_text(IDCANCEL, load_text(buttons.exit_text));
+    frame_keys const keys;
+    set_item_text(IDOK, button_text(keys, buttons.next_text, buttons.next_has_suffix));
+    set_item_text(IDC_BACK, std::wstring(back_prefix) + keys.button_text(buttons.back_text));
+    set_item_text(IDCANCEL, keys.button_text(buttons.exit_text));
 }
 
 void dlg_main::make_default_button(int id) const {
     SetFocus(item(id));
     SendMessageW(handle(), DM_SETDEFID, id, 0);
+}
+
+void dlg_main::focus_into(HWND control) const {
+    // Through the dialog manager, which also shows which button Enter
+    // presses from there.
+    SendMessageW(handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
 }
 
 void dlg_main::go_to_page(int index) {
@@ -254,9 +277,16 @@ void dlg_main::go_to_page(int index) {
     enable_button(IDC_BACK, buttons.back_enabled);
     enable_button(IDOK, buttons.next_enabled);
     make_default_button(buttons.default_button);
+    // A keyboard or screen-reader user lands on the new page's first
+    // control (Enter still presses the default button from there); a page
+    // without one leaves the focus on that button.
+    if (HWND first = first_control(pages[current_page]->handle())) focus_into(first);
 }
 
 void dlg_main::run_installation() {
+    // The log box, which the installation fills, holds the focus while every
+    // button is disabled.
+    focus_into(get_install_page().log_box());
     enable_button(IDC_BACK, false);
     enable_button(IDOK, false);
     enable_button(IDCANCEL, false);
@@ -280,6 +310,9 @@ bool dlg_main::on_command(int id, int) {
     install_session const& session = get_session();
     switch (id) {
     case IDOK:
+        // Enter in the language list settles the language walked to with
+        // the arrow keys; the next Enter goes on.
+        if (current_page == start_page && get_start_page().apply_chosen_language()) return true;
         if (next_runs_installation(current_page, session.installation_done)) {
             run_installation();
         } else if (current_page != end_page) {
@@ -294,8 +327,8 @@ bool dlg_main::on_command(int id, int) {
     default:
         if (exit_needs_confirmation(current_page, session.installation_done, session.installed_state) &&
             message_box(load_text(text_confirm_exit), installer_long_title(),
-                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDNO)
-            return true;
+                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+            return true;  // only Yes leaves: Escape or the box's close button stays too
         EndDialog(handle(), exit_dialog_result(session.installation_done));
         return true;
     }

@@ -32,6 +32,8 @@ private:
     void run_installation();
     void enable_button(int id, bool enabled) const { EnableWindow(item(id), enabled); }
     void make_default_button(int id) const;
+    // Moves the focus to `control`, a control of the frame or of a page.
+    void focus_into(HWND control) const;
     // The picture of the left strip drawn for the frame's scale.
     void scale_picture();
 

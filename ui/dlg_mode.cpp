@@ -4,6 +4,7 @@
 #include "product/text_ids.h"
 #include "product/texts.h"
 #include "resources/resource_ids.h"
+#include "ui/frame_keys.h"
 
 dlg_mode& get_mode_page() {
     static dlg_mode page;
@@ -16,9 +17,10 @@ void dlg_mode::on_init() {
 
 void dlg_mode::update_texts() {
     set_item_text(IDC_MODE_GROUP, load_text(text_installation_method));
-    set_item_text(IDC_QUICK, load_text(text_quick_installation));
-    set_item_text(IDC_ADVANCED, load_text(text_advanced_installation));
-    set_item_text(IDC_STATUS, format_text(load_text(text_click_continue), load_text(text_next)));
+    access_keys keys = frame_keys().page_keys();
+    set_item_text(IDC_QUICK, marked_text(keys, text_quick_installation));
+    set_item_text(IDC_ADVANCED, marked_text(keys, text_advanced_installation));
+    show_status(format_text(load_text(text_click_continue), load_text(text_next)));
 }
 
 void dlg_mode::on_size(int cx, int cy) {

@@ -8,6 +8,7 @@
 #include "resources/resource_ids.h"
 #include "ui/folder_dialog.h"
 #include "ui/folder_rules.h"
+#include "ui/frame_keys.h"
 #include "winsys/known_folders.h"
 #include "winsys/window_helpers.h"
 
@@ -41,11 +42,13 @@ void dlg_options::on_init() {
 
 void dlg_options::update_texts() {
     set_item_text(IDC_FOLDER_GROUP, load_text(text_folder_selection));
-    set_item_text(IDC_FOLDER_LABEL, folder_prompt());
-    set_item_text(IDC_BROWSE, load_text(text_browse));
-    set_item_text(IDC_START_MENU_SHORTCUT, load_text(text_start_menu_choice));
-    set_item_text(IDC_DESKTOP_SHORTCUT, load_text(text_desktop_choice));
-    set_item_text(IDC_STATUS, format_text(load_text(text_click_continue), load_text(text_next)));
+    access_keys keys = frame_keys().page_keys();
+    // The label's key leads to the folder box that follows it.
+    set_item_text(IDC_FOLDER_LABEL, marked_text(keys, folder_prompt(), text_select_folder));
+    set_item_text(IDC_BROWSE, marked_text(keys, text_browse));
+    set_item_text(IDC_START_MENU_SHORTCUT, marked_text(keys, text_start_menu_choice));
+    set_item_text(IDC_DESKTOP_SHORTCUT, marked_text(keys, text_desktop_choice));
+    show_status(format_text(load_text(text_click_continue), load_text(text_next)));
 }
 
 void dlg_options::on_size(int cx, int cy) {

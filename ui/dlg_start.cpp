@@ -8,7 +8,9 @@
 #include "product/texts.h"
 #include "resources/resource_ids.h"
 #include "ui/display_scale.h"
+#include "ui/frame_keys.h"
 #include "ui/mirroring.h"
+#include "winsys/accessible_controls.h"
 #include "winsys/common_controls.h"
 #include "winsys/gdi_object.h"
 #include "winsys/language.h"
@@ -91,6 +93,7 @@ dlg_start& get_start_page() {
 
 void dlg_start::on_init() {
     fill_language_list();
+    kiv::tell_chosen_item_as_text(item(IDC_LANGUAGE_LIST));
 }
 
 void dlg_start::refresh_flags() {
@@ -123,8 +126,6 @@ bool dlg_start::on_dpi_changed(int, RECT const*) {
 void dlg_start::fill_language_list() {
     HWND const list = item(IDC_LANGUAGE_LIST);
     refresh_flags();
-    int const current = kiv::language_state().language_index;
-    LRESULT selected = -1;
     int inserted = 0;
     for (std::size_t n = 0; n < std::size(listed_languages); ++n) {
         listed_language const& language = listed_languages[n];
@@ -138,11 +139,20 @@ void dlg_start::fill_language_list() {
         entry.lParam = language.index;
         LRESULT const position = SendMessageW(list, CBEM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&entry));
         if (position >= 0) ++inserted;
-        if (language.index == current) selected = position;
     }
     SendMessageW(list, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(flags));
     auto const combo = reinterpret_cast<HWND>(SendMessageW(list, CBEM_GETCOMBOCONTROL, 0, 0));
     if (combo) SetWindowLongW(combo, GWL_STYLE, GetWindowLongW(combo, GWL_STYLE) & ~CBS_NOINTEGRALHEIGHT);
+    select_current_language();
+}
+
+void dlg_start::select_current_language() {
+    HWND const list = item(IDC_LANGUAGE_LIST);
+    int const current = kiv::language_state().language_index;
+    LRESULT selected = -1;
+    LRESULT const count = SendMessageW(list, CB_GETCOUNT, 0, 0);
+    for (LRESULT position = 0; position < count; ++position)
+        if (SendMessageW(list, CB_GETITEMDATA, static_cast<WPARAM>(position), 0) == current) selected = position;
     SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
 }
 
@@ -150,7 +160,9 @@ void dlg_start::update_texts() {
     // A language change may have turned the page's direction.
     refresh_flags();
     std::wstring const& product = product_full_name();
-    set_item_text(IDC_LANGUAGE_LABEL, load_text(text_select_language));
+    // The label's key leads to the list that follows it.
+    access_keys keys = frame_keys().page_keys();
+    set_item_text(IDC_LANGUAGE_LABEL, marked_text(keys, text_select_language));
     set_item_text(IDC_COPYRIGHT, format_text(load_text(text_copyright), product));
 
     std::wstring version;
@@ -176,7 +188,7 @@ void dlg_start::update_texts() {
         break;
     }
     set_item_text(IDC_SITUATION, situation);
-    set_item_text(IDC_STATUS, status);
+    show_status(status);
 }
 
 void dlg_start::on_size(int cx, int cy) {
@@ -190,15 +202,32 @@ void dlg_start::on_size(int cx, int cy) {
 }
 
 bool dlg_start::on_command(int id, int code) {
-    if (id != IDC_LANGUAGE_LIST || code != CBN_SELCHANGE) return false;
+    if (id != IDC_LANGUAGE_LIST) return false;
+    switch (code) {
+    case CBN_SELENDCANCEL:  // Escape in the open list
+        select_current_language();
+        return true;
+    case CBN_CLOSEUP:  // a click in the open list, or Enter there
+        apply_chosen_language();
+        return true;
+    case CBN_SELCHANGE:  // a step of the arrow keys, or the click before CBN_CLOSEUP
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool dlg_start::apply_chosen_language() {
     HWND const list = item(IDC_LANGUAGE_LIST);
     LRESULT const selection = SendMessageW(list, CB_GETCURSEL, 0, 0);
-    if (selection == CB_ERR) return true;
+    if (selection == CB_ERR) return false;
     COMBOBOXEXITEMW entry{};
     entry.mask = CBEIF_LPARAM;
     entry.iItem = selection;
-    if (SendMessageW(list, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&entry)))
-        change_language(static_cast<int>(entry.lParam));
+    if (!SendMessageW(list, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&entry)) ||
+        entry.lParam == kiv::language_state().language_index)
+        return false;
+    change_language(static_cast<int>(entry.lParam));
     return true;
 }
 

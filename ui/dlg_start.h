@@ -22,8 +22,16 @@ public:
     // wizard again.
     void change_language(int index);
 
+    // Makes the language chosen in the list current when it is not yet;
+    // true when it changed. The arrow keys walk the list without changing
+    // the language: it changes when the list closes with a choice, or when
+    // Enter settles the one walked to.
+    bool apply_chosen_language();
+
 private:
     void fill_language_list();
+    // The list shows the current language again.
+    void select_current_language();
     // The flags made again when the page's scale or direction changed.
     void refresh_flags();
 

@@ -14,6 +14,7 @@
 #include "support/scratch_folder.h"
 #include "support/setup_module.h"
 #include "support/test_paths.h"
+#include "ui/access_keys.h"
 #include "winsys/known_folders.h"
 
 #include "winsys/utf8_text.h"
@@ -65,7 +66,7 @@ std::wstring failed_installation(std::wstring const& desktop, std::wstring const
         return {};
     }
     std::wstring const status = wizard.install();
-    EXPECT_EQ(wizard.frame_text(IDOK), text(text_install)) << "the installation can be retried";
+    EXPECT_EQ(without_access_key(wizard.frame_text(IDOK)), text(text_install)) << "the installation can be retried";
     EXPECT_TRUE(wizard.screenshot(desktop));
     wizard.click_then_look(IDCANCEL);
     if (HWND question = wizard.wait_for_message_box()) wizard.answer(question, IDYES);

@@ -46,16 +46,16 @@ std::vector<expected_dialog> const& expected_dialogs() {
          {
              {IDC_LANGUAGE_LABEL, L"Static", child | WS_GROUP | SS_LEFT, 7, 9, 141, 8, nullptr},
              {IDC_LANGUAGE_LIST, L"ComboBoxEx32", child | WS_VSCROLL | WS_TABSTOP | 0x103, 149, 7, 95, 130, L""},
-             {IDC_COPYRIGHT, L"Static", child | WS_GROUP | WS_DISABLED | SS_RIGHT, 7, 27, 237, 9, nullptr},
+             {IDC_COPYRIGHT, L"Static", child | WS_GROUP | SS_RIGHT | SS_NOPREFIX, 7, 27, 237, 9, nullptr},
              {IDC_SITUATION, L"Static", child | WS_GROUP | SS_LEFT, 7, 38, 237, 27, nullptr},
-             {IDC_STATUS, L"Static", child | WS_GROUP | 0x8B, 7, 69, 237, 8, nullptr},
+             {IDC_STATUS, L"Static", child | WS_GROUP | SS_LEFT | SS_NOPREFIX, 7, 67, 237, 16, nullptr},
          }},
         {IDD_MODE, page_style, 279, 82, L"",
          {
              {IDC_MODE_GROUP, L"Button", child | BS_GROUPBOX, 7, 7, 265, 46, nullptr},
              {IDC_QUICK, L"Button", child | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 14, 21, 249, 8, nullptr},
              {IDC_ADVANCED, L"Button", child | BS_AUTORADIOBUTTON, 14, 36, 249, 8, nullptr},
-             {IDC_STATUS, L"Static", child | WS_GROUP | SS_SIMPLE | SS_NOPREFIX, 7, 67, 265, 8, nullptr},
+             {IDC_STATUS, L"Static", child | WS_GROUP | SS_LEFT | SS_NOPREFIX, 7, 64, 265, 16, nullptr},
          }},
         {IDD_OPTIONS, page_style, 278, 116, L"",
          {
@@ -65,18 +65,19 @@ std::vector<expected_dialog> const& expected_dialogs() {
              {IDC_BROWSE, L"Button", child | WS_TABSTOP | BS_PUSHBUTTON, 198, 38, 63, 14, nullptr},
              {IDC_START_MENU_SHORTCUT, L"Button", child | WS_TABSTOP | BS_AUTOCHECKBOX, 7, 70, 264, 8, nullptr},
              {IDC_DESKTOP_SHORTCUT, L"Button", child | WS_TABSTOP | BS_AUTOCHECKBOX, 7, 82, 264, 8, nullptr},
-             {IDC_STATUS, L"Static", child | WS_GROUP | SS_SIMPLE | SS_NOPREFIX, 7, 101, 264, 8, nullptr},
+             {IDC_STATUS, L"Static", child | WS_GROUP | SS_LEFT | SS_NOPREFIX, 7, 98, 264, 16, nullptr},
          }},
         {IDD_INSTALL, page_style, 219, 97, L"",
          {
+             {IDC_LOG_NAME, L"Static", child | WS_GROUP | SS_LEFT | SS_NOPREFIX, 7, 7, 0, 0, nullptr},
              {IDC_LOG, L"Edit", child | WS_BORDER | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | 0x8C4, 7, 7, 205, 54, L""},
              {IDC_PROGRESS, L"msctls_progress32", child | WS_BORDER | PBS_SMOOTH, 7, 67, 205, 10, L""},
-             {IDC_STATUS, L"Static", child | WS_GROUP | SS_LEFT | SS_NOPREFIX, 7, 82, 205, 8, nullptr},
+             {IDC_STATUS, L"Static", child | WS_GROUP | SS_LEFT | SS_NOPREFIX, 7, 80, 205, 16, nullptr},
          }},
         {IDD_END, page_style, 242, 56, L"",
          {
              {IDC_RESULT, L"Static", child | WS_GROUP | SS_LEFT, 7, 7, 228, 27, nullptr},
-             {IDC_STATUS, L"Static", child | WS_GROUP | SS_SIMPLE | SS_NOPREFIX, 7, 41, 228, 8, nullptr},
+             {IDC_STATUS, L"Static", child | WS_GROUP | SS_LEFT | SS_NOPREFIX, 7, 39, 228, 16, nullptr},
          }},
         {IDD_ABOUT, 0x82C800C8, 192, 141, L"About '{0}'",
          {

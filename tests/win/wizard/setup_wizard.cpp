@@ -180,18 +180,23 @@ void setup_wizard::type_into(int id, std::wstring const& text) {
     for (wchar_t c : text) SendMessageW(edit, WM_CHAR, c, 1);
 }
 
-void setup_wizard::press_down_in_language_list() {
+void setup_wizard::press_in_language_list(WPARAM key) {
     HWND const list = page_item(IDC_LANGUAGE_LIST);
     auto const combo = reinterpret_cast<HWND>(SendMessageW(list, CBEM_GETCOMBOCONTROL, 0, 0));
-    SendMessageW(combo, WM_KEYDOWN, VK_DOWN, 1);
-    SendMessageW(combo, WM_KEYUP, VK_DOWN, 0xC0000001);
+    // Posted, as the keyboard's keys are: the wizard's message loop hands
+    // them to the dialog manager first (Enter becomes the frame's command).
+    PostMessageW(combo, WM_KEYDOWN, key, 1);
+    PostMessageW(combo, WM_KEYUP, key, 0xC0000001);
+    SendMessageTimeoutW(frame_, WM_NULL, 0, 0, SMTO_NORMAL, 30000, nullptr);
 }
 
 void setup_wizard::choose_language_at(int position) {
     HWND const list = page_item(IDC_LANGUAGE_LIST);
     SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
-    // What the list tells its page after a choice with the mouse; posted,
-    // since the page may answer with a message box.
+    // What the list tells its page after a click in the open list: it
+    // closes, then reports the changed selection. Posted, since the page may
+    // answer with a message box.
+    PostMessageW(page(), WM_COMMAND, MAKEWPARAM(IDC_LANGUAGE_LIST, CBN_CLOSEUP), reinterpret_cast<LPARAM>(list));
     PostMessageW(page(), WM_COMMAND, MAKEWPARAM(IDC_LANGUAGE_LIST, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
 }
 

@@ -63,9 +63,9 @@ public:
     void click_page_button(int id);
     // Text typed into an edit box of the page, replacing what it held.
     void type_into(int id, std::wstring const& text);
-    // The language list's entry at `position` chosen by a key press (one
-    // entry down) or as the list reports a choice made with the mouse.
-    void press_down_in_language_list();
+    // A key pressed in the language list (VK_DOWN, VK_RETURN), or its entry
+    // at `position` chosen as the list reports a choice made with the mouse.
+    void press_in_language_list(WPARAM key);
     void choose_language_at(int position);
     int language_list_selection() const;
 

@@ -13,6 +13,7 @@
 #include "support/setup_module.h"
 #include "support/test_paths.h"
 #include "text/version_info.h"
+#include "ui/access_keys.h"
 #include "ui/wizard_rules.h"
 #include "winsys/dpi.h"
 #include "winsys/error_text.h"
@@ -77,10 +78,10 @@ void screenshots_of_the_pages(setup_wizard& wizard, std::wstring const& prefix) 
 void expect_start_page_in(setup_wizard& wizard, int language) {
     ASSERT_EQ(wizard.page_shown(), IDD_START);
     EXPECT_EQ(wizard.frame_text(0), long_title(language));
-    EXPECT_EQ(wizard.frame_text(IDOK), text(text_next, language) + L" >");
-    EXPECT_EQ(wizard.frame_text(IDC_BACK), L"< " + text(text_back, language));
-    EXPECT_EQ(wizard.frame_text(IDCANCEL), text(text_cancel, language));
-    EXPECT_EQ(wizard.page_text(IDC_LANGUAGE_LABEL), text(text_select_language, language));
+    EXPECT_EQ(without_access_key(wizard.frame_text(IDOK)), text(text_next, language) + L" >");
+    EXPECT_EQ(without_access_key(wizard.frame_text(IDC_BACK)), L"< " + text(text_back, language));
+    EXPECT_EQ(without_access_key(wizard.frame_text(IDCANCEL)), text(text_cancel, language));
+    EXPECT_EQ(without_access_key(wizard.page_text(IDC_LANGUAGE_LABEL)), text(text_select_language, language));
     EXPECT_EQ(wizard.page_text(IDC_COPYRIGHT), format_text(text(text_copyright, language), product_full_name()));
     EXPECT_EQ(wizard.page_text(IDC_SITUATION), format_text(text(text_installation_of, language), product_full_name()));
     EXPECT_EQ(wizard.page_text(IDC_STATUS),
@@ -112,8 +113,8 @@ TEST(wizard, english_pages_quick_and_advanced_paths_and_exit_confirmation) {
     wizard.click(IDOK);
     ASSERT_EQ(wizard.page_shown(), IDD_MODE);
     EXPECT_EQ(wizard.page_text(IDC_MODE_GROUP), text(text_installation_method, english));
-    EXPECT_EQ(wizard.page_text(IDC_QUICK), text(text_quick_installation, english));
-    EXPECT_EQ(wizard.page_text(IDC_ADVANCED), text(text_advanced_installation, english));
+    EXPECT_EQ(without_access_key(wizard.page_text(IDC_QUICK)), text(text_quick_installation, english));
+    EXPECT_EQ(without_access_key(wizard.page_text(IDC_ADVANCED)), text(text_advanced_installation, english));
     EXPECT_EQ(SendMessageW(wizard.page_item(IDC_QUICK), BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_TRUE(wizard.frame_button_enabled(IDC_BACK));
     EXPECT_TRUE(wizard.screenshot(L"en_2_mode"));
@@ -124,7 +125,7 @@ TEST(wizard, english_pages_quick_and_advanced_paths_and_exit_confirmation) {
     // The folder that start-up chose, as the (hidden) options page shows it.
     std::wstring const folder = control_text(GetDlgItem(wizard.page_window(IDD_OPTIONS), IDC_FOLDER));
     EXPECT_EQ(wizard.page_text(IDC_LOG), summary(english, folder, true, true));
-    EXPECT_EQ(wizard.frame_text(IDOK), text(text_install, english));
+    EXPECT_EQ(without_access_key(wizard.frame_text(IDOK)), text(text_install, english));
     EXPECT_EQ(wizard.page_text(IDC_STATUS), format_text(text(text_click_install, english), text(text_install, english)));
     EXPECT_FALSE(IsWindowVisible(wizard.page_item(IDC_PROGRESS)));
     EXPECT_TRUE(wizard.screenshot(L"en_4_install"));
@@ -136,8 +137,8 @@ TEST(wizard, english_pages_quick_and_advanced_paths_and_exit_confirmation) {
     wizard.click(IDOK);
     ASSERT_EQ(wizard.page_shown(), IDD_OPTIONS);
     EXPECT_EQ(wizard.page_text(IDC_FOLDER_GROUP), text(text_folder_selection, english));
-    EXPECT_EQ(wizard.page_text(IDC_FOLDER_LABEL), format_text(text(text_select_folder, english), product_name));
-    EXPECT_EQ(wizard.page_text(IDC_BROWSE), text(text_browse, english));
+    EXPECT_EQ(without_access_key(wizard.page_text(IDC_FOLDER_LABEL)), format_text(text(text_select_folder, english), product_name));
+    EXPECT_EQ(without_access_key(wizard.page_text(IDC_BROWSE)), text(text_browse, english));
     EXPECT_EQ(SendMessageW(wizard.page_item(IDC_START_MENU_SHORTCUT), BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_EQ(SendMessageW(wizard.page_item(IDC_DESKTOP_SHORTCUT), BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_TRUE(IsWindowEnabled(wizard.page_item(IDC_BROWSE)));
@@ -181,7 +182,8 @@ TEST(wizard, english_pages_quick_and_advanced_paths_and_exit_confirmation) {
     EXPECT_EQ(wizard.wait_for_exit(), 0);
 }
 
-// German chosen with the keyboard switches every text; Polish, which has no
+// German walked to with the keyboard changes nothing until Enter settles it,
+// then switches every text; Polish, which has no
 // texts of its own, is announced in English and leaves the texts English;
 // German again says nothing; Arabic as a right-to-left language.
 TEST(wizard, languages_chosen_on_the_start_page) {
@@ -189,8 +191,12 @@ TEST(wizard, languages_chosen_on_the_start_page) {
     ASSERT_TRUE(wizard.started());
     ASSERT_EQ(wizard.language_list_selection(), english_entry);
 
-    wizard.press_down_in_language_list();
+    wizard.press_in_language_list(VK_DOWN);
+    EXPECT_EQ(wizard.language_list_selection(), german_entry);
+    EXPECT_EQ(wizard.frame_text(0), long_title(english)) << "a step of the arrow keys changes nothing";
+    wizard.press_in_language_list(VK_RETURN);
     EXPECT_TRUE(setup_wizard::wait_until([&] { return wizard.frame_text(0) == long_title(german); }));
+    EXPECT_EQ(wizard.page_shown(), IDD_START) << "Enter settled the language and stayed";
     EXPECT_EQ(wizard.language_list_selection(), german_entry);
     expect_start_page_in(wizard, german);
     EXPECT_EQ(wizard.wait_for_message_box(1000), nullptr) << "German has texts of its own";
@@ -200,7 +206,7 @@ TEST(wizard, languages_chosen_on_the_start_page) {
     EXPECT_EQ(wizard.page_text(IDC_STATUS), format_text(text(text_click_continue, german), text(text_next, german)));
     wizard.click(IDOK);
     ASSERT_EQ(wizard.page_shown(), IDD_INSTALL);
-    EXPECT_EQ(wizard.frame_text(IDOK), text(text_install, german));
+    EXPECT_EQ(without_access_key(wizard.frame_text(IDOK)), text(text_install, german));
     EXPECT_EQ(wizard.page_text(IDC_STATUS), format_text(text(text_click_install, german), text(text_install, german)));
     EXPECT_TRUE(wizard.screenshot(L"de_4_install"));
     wizard.click(IDC_BACK);

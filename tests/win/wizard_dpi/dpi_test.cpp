@@ -5,6 +5,7 @@
 #include "win/wizard_frame/frame_fixture.h"
 #include "win/wizard_frame/frame_layout.h"
 
+#include "support/screenshot.h"
 #include "ui/display_scale.h"
 #include "winsys/dpi.h"
 #include "winsys/registry.h"
@@ -82,4 +83,13 @@ TEST_F(frame_test, at_150_percent_the_minimum_holds_and_the_size_is_remembered_i
     create_frame();
     EXPECT_EQ(size_of(frame), minimum);
     forget_installer_size();
+}
+
+TEST_F(frame_test, at_150_percent_the_german_reinstallation_status_line_wraps_whole_into_its_control) {
+    create_reinstallation_frame_in(2);
+    wrapped_lines const lines = lines_of(page_item(start_page, IDC_STATUS));
+    EXPECT_GE(lines.needed, 2) << "longer than one line of the control";
+    EXPECT_LE(lines.needed, lines.room) << "every line shown";
+    RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    EXPECT_TRUE(save_screenshot(frame, L"de_144_reinstall_start"));
 }

@@ -66,6 +66,30 @@ answered_box answer_box(int button, std::function<void()> const& action) {
     return seen;
 }
 
+wrapped_lines lines_of(HWND control) {
+    RECT client{};
+    GetClientRect(control, &client);
+    std::wstring const text = text_of(control);
+    HDC const dc = GetDC(control);
+    HGDIOBJ const old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    RECT needed{0, 0, client.right, 0};
+    DrawTextW(dc, text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    int const line = metrics.tmHeight > 0 ? metrics.tmHeight : 1;
+    return {static_cast<int>(needed.bottom / line), static_cast<int>(client.bottom / line)};
+}
+
+void frame_test::create_reinstallation_frame_in(int language) {
+    destroy_frame();
+    get_session().installed_state = same_installed;
+    get_session().installed_version_text = L"8.2c";
+    kiv::set_language(language);
+    create_frame();
+}
+
 void forget_installer_size() {
     if (kiv::registry_key key = kiv::open_key(kiv::registry_root::current_user, L"Software\\Veltrand Works"))
         kiv::delete_value(key, L"InstallerSize");

@@ -14,6 +14,14 @@
 #include <functional>
 #include <string>
 
+// The lines `control`'s text needs when it wraps at the control's width, in
+// its font, and the lines its height holds.
+struct wrapped_lines {
+    int needed = 0;
+    int room = 0;
+};
+wrapped_lines lines_of(HWND control);
+
 // Texts of windows of this process.
 std::wstring text_of(HWND window);
 std::wstring item_text(HWND dialog, int id);
@@ -50,6 +58,10 @@ protected:
     HWND page_item(int index, int id) const { return GetDlgItem(page(index), id); }
     int shown_page() const;
     bool enabled(int id) const { return IsWindowEnabled(GetDlgItem(frame, id)) != FALSE; }
+    // A click on a check box or radio button of a page.
+    void click_page_button(int index, int id) const { SendMessageW(page_item(index, id), BM_CLICK, 0, 0); }
+    // The frame made again for a reinstallation in `language`.
+    void create_reinstallation_frame_in(int language);
 
     HWND frame = nullptr;
 };

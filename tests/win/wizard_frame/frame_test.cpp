@@ -9,6 +9,7 @@
 #include "product/text_ids.h"
 #include "product/texts.h"
 #include "support/screenshot.h"
+#include "ui/access_keys.h"
 #include "ui/dlg_install.h"
 #include "ui/dlg_start.h"
 #include "ui/wizard_rules.h"
@@ -97,9 +98,9 @@ bool scripted_installation(installation_page& page) {
 
 TEST_F(frame_test, starts_on_the_start_page_with_the_frame_texts_and_buttons) {
     EXPECT_EQ(text_of(frame), installer_long_title());
-    EXPECT_EQ(item_text(frame, IDOK), load_text(text_next) + L" >");
-    EXPECT_EQ(item_text(frame, IDC_BACK), L"< " + load_text(text_back));
-    EXPECT_EQ(item_text(frame, IDCANCEL), load_text(text_cancel));
+    EXPECT_EQ(without_access_key(item_text(frame, IDOK)), load_text(text_next) + L" >");
+    EXPECT_EQ(without_access_key(item_text(frame, IDC_BACK)), L"< " + load_text(text_back));
+    EXPECT_EQ(without_access_key(item_text(frame, IDCANCEL)), load_text(text_cancel));
     EXPECT_FALSE(enabled(IDC_BACK));
     EXPECT_TRUE(enabled(IDOK));
     EXPECT_EQ(shown_page(), start_page);
@@ -206,7 +207,7 @@ TEST_F(frame_test, quick_installation_skips_the_options_page_both_ways) {
     EXPECT_TRUE(enabled(IDC_BACK));
     click(IDOK);
     EXPECT_EQ(shown_page(), install_page);
-    EXPECT_EQ(item_text(frame, IDOK), load_text(text_install));
+    EXPECT_EQ(without_access_key(item_text(frame, IDOK)), load_text(text_install));
     click(IDC_BACK);
     EXPECT_EQ(shown_page(), mode_page);
     click(IDC_BACK);
@@ -254,8 +255,8 @@ TEST_F(frame_test, a_failed_run_can_be_retried_and_a_successful_one_leads_to_the
     EXPECT_EQ(script.nested_runs, 0) << "Enter during the run started nothing";
     EXPECT_TRUE(IsWindowVisible(frame)) << "Escape and the close box during the run ended nothing";
     EXPECT_FALSE(get_session().installation_done);
-    EXPECT_EQ(item_text(frame, IDOK), load_text(text_install));
-    EXPECT_EQ(item_text(frame, IDCANCEL), load_text(text_cancel));
+    EXPECT_EQ(without_access_key(item_text(frame, IDOK)), load_text(text_install));
+    EXPECT_EQ(without_access_key(item_text(frame, IDCANCEL)), load_text(text_cancel));
     EXPECT_FALSE(enabled(IDC_BACK));
     EXPECT_TRUE(enabled(IDOK));
     EXPECT_TRUE(enabled(IDCANCEL));
@@ -268,8 +269,8 @@ TEST_F(frame_test, a_failed_run_can_be_retried_and_a_successful_one_leads_to_the
     click(IDOK);
     EXPECT_EQ(script.runs, 2);
     EXPECT_TRUE(get_session().installation_done);
-    EXPECT_EQ(item_text(frame, IDOK), load_text(text_next) + L" >");
-    EXPECT_EQ(item_text(frame, IDCANCEL), load_text(text_exit));
+    EXPECT_EQ(without_access_key(item_text(frame, IDOK)), load_text(text_next) + L" >");
+    EXPECT_EQ(without_access_key(item_text(frame, IDCANCEL)), load_text(text_exit));
     EXPECT_FALSE(enabled(IDC_BACK));
     EXPECT_EQ(GetFocus(), GetDlgItem(frame, IDOK));
 

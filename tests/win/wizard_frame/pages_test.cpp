@@ -5,6 +5,7 @@
 #include "product/product.h"
 #include "product/text_ids.h"
 #include "product/texts.h"
+#include "ui/access_keys.h"
 #include "winsys/known_folders.h"
 #include "winsys/language.h"
 
@@ -76,8 +77,11 @@ TEST_F(frame_test, a_language_outside_the_list_leaves_it_without_selection) {
 
 TEST_F(frame_test, choosing_a_language_without_texts_says_so_in_english_and_keeps_the_choice) {
     HWND list = page_item(0, IDC_LANGUAGE_LIST);
+    // What the list tells its page after a click in the open list: it
+    // closes, then reports the changed selection.
     auto choose = [&](int position) {
         SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
+        SendMessageW(page(0), WM_COMMAND, MAKEWPARAM(IDC_LANGUAGE_LIST, CBN_CLOSEUP), reinterpret_cast<LPARAM>(list));
         SendMessageW(page(0), WM_COMMAND, MAKEWPARAM(IDC_LANGUAGE_LIST, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
     };
     answered_box const russian = answer_box(IDOK, [&] { choose(13); });
@@ -86,14 +90,14 @@ TEST_F(frame_test, choosing_a_language_without_texts_says_so_in_english_and_keep
     EXPECT_EQ(russian.text, format_text(load_text(text_untranslated_language, 1, kiv::resource_module()), product_name));
     EXPECT_EQ(kiv::language_state().language_index, 23) << "the product is installed in Russian";
     EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 13);
-    EXPECT_EQ(item_text(frame, IDCANCEL), load_text(text_cancel, 1, kiv::resource_module()));
+    EXPECT_EQ(without_access_key(item_text(frame, IDCANCEL)), load_text(text_cancel, 1, kiv::resource_module()));
 
     answered_box const german = answer_box(IDOK, [&] { choose(2); });
     EXPECT_FALSE(german.shown);
     EXPECT_EQ(text_of(frame), installer_long_title());
     EXPECT_EQ(item_text(page(1), IDC_MODE_GROUP), load_text(text_installation_method, 2, kiv::resource_module()))
         << "hidden pages change too";
-    EXPECT_EQ(item_text(page(2), IDC_BROWSE), load_text(text_browse, 2, kiv::resource_module()));
+    EXPECT_EQ(without_access_key(item_text(page(2), IDC_BROWSE)), load_text(text_browse, 2, kiv::resource_module()));
     EXPECT_EQ(item_text(page(4), IDC_STATUS),
               format_text(load_text(text_click_exit, 2, kiv::resource_module()),
                           load_text(text_exit, 2, kiv::resource_module())));

@@ -16,6 +16,7 @@
 #include "support/setup_module.h"
 #include "support/test_paths.h"
 #include "tools/stand_ins/stand_in_names.h"
+#include "ui/access_keys.h"
 #include "winsys/known_folders.h"
 #include "winsys/named_objects.h"
 #include "winsys/registry.h"
@@ -58,7 +59,7 @@ void go_to_options_page(setup_wizard& wizard) {
 
 // The install page after a successful run, then the end page and Exit.
 void finish(setup_wizard& wizard, int language, std::wstring const& screenshot_prefix = L"") {
-    EXPECT_EQ(wizard.frame_text(IDCANCEL), text(text_exit, language));
+    EXPECT_EQ(without_access_key(wizard.frame_text(IDCANCEL)), text(text_exit, language));
     EXPECT_FALSE(wizard.frame_button_enabled(IDC_BACK));
     if (!screenshot_prefix.empty()) EXPECT_TRUE(wizard.screenshot(screenshot_prefix + L"_4_installed"));
     wizard.click(IDOK);
@@ -130,8 +131,8 @@ TEST(wizard_installation, english_quick_installation_failed_then_retried) {
     EXPECT_EQ(failed.rfind(format_text(text(text_installation_failed, english), std::wstring(L"1:")).substr(0, 20), 0),
               0u)
         << std::string(failed.begin(), failed.end());
-    EXPECT_EQ(wizard.frame_text(IDOK), text(text_install, english));
-    EXPECT_EQ(wizard.frame_text(IDCANCEL), text(text_cancel, english));
+    EXPECT_EQ(without_access_key(wizard.frame_text(IDOK)), text(text_install, english));
+    EXPECT_EQ(without_access_key(wizard.frame_text(IDCANCEL)), text(text_cancel, english));
     EXPECT_TRUE(wizard.frame_button_enabled(IDOK));
     EXPECT_TRUE(wizard.screenshot(L"en_4_failed"));
     EXPECT_FALSE(recorded_language()) << "nothing of the failed run stays";
@@ -187,7 +188,7 @@ TEST(wizard_installation, polish_chosen_records_its_language) {
     EXPECT_EQ(control_text(GetDlgItem(box, 0xFFFF)),
               format_text(text(text_untranslated_language, english), product_name));
     wizard.answer(box, IDOK);
-    EXPECT_EQ(wizard.frame_text(IDOK), text(text_next, english) + L" >");
+    EXPECT_EQ(without_access_key(wizard.frame_text(IDOK)), text(text_next, english) + L" >");
     go_to_install_page(wizard);
     EXPECT_EQ(wizard.install(), format_text(text(text_click_continue, english), text(text_next, english)));
     EXPECT_EQ(recorded_language(), polish);
@@ -203,9 +204,9 @@ TEST(wizard_installation, german_chosen_records_its_language) {
     setup_wizard wizard(L"lumenix_install_de", L"", L"/LOG=\"" + log + L"\"");
     ASSERT_TRUE(wizard.started());
     wizard.choose_language_at(german_entry);
-    EXPECT_TRUE(setup_wizard::wait_until([&] { return wizard.frame_text(IDOK) == text(text_next, german) + L" >"; }));
+    EXPECT_TRUE(setup_wizard::wait_until([&] { return without_access_key(wizard.frame_text(IDOK)) == text(text_next, german) + L" >"; }));
     go_to_install_page(wizard);
-    EXPECT_EQ(wizard.frame_text(IDOK), text(text_install, german));
+    EXPECT_EQ(without_access_key(wizard.frame_text(IDOK)), text(text_install, german));
     EXPECT_EQ(wizard.install(), format_text(text(text_click_continue, german), text(text_next, german)));
     EXPECT_EQ(recorded_language(), german);
     // "/LOG=": the log box's text as it grew, then the outcome.

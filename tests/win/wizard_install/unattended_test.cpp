@@ -98,9 +98,11 @@ TEST(unattended_installation, passive_shows_only_the_progress) {
         start_program(L"\"" + setup_program_path() + L"\" /passive /LOG=\"" + log + L"\"");
     ASSERT_TRUE(process);
     HWND window = nullptr;
+    // The window is found as soon as it exists, before its controls are
+    // made: waited for with them.
     EXPECT_TRUE(setup_wizard::wait_until([&] {
         window = FindWindowW(L"Lumenix.PassiveSetup", nullptr);
-        return window != nullptr;
+        return window != nullptr && FindWindowExW(window, nullptr, PROGRESS_CLASSW, nullptr) != nullptr;
     }, 120000));
     if (window) {
         EXPECT_NE(FindWindowExW(window, nullptr, PROGRESS_CLASSW, nullptr), nullptr);
