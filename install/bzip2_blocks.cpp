@@ -1,5 +1,7 @@
 #include "install/bzip2_blocks.h"
 
+#include "install/bit_writer.h"
+
 #include <array>
 
 namespace {
@@ -22,35 +24,6 @@ constexpr candidate_table make_candidates() {
 }
 
 constexpr candidate_table candidates = make_candidates();
-
-// Collects bits most significant first into bytes.
-class bit_writer {
-public:
-    explicit bit_writer(std::vector<unsigned char>& out) : out_(out) {}
-
-    void put(std::uint64_t value, unsigned count) {
-        while (count > 0) {
-            unsigned const take = count < 8 ? count : 8;
-            count -= take;
-            pending_ = (pending_ << take) | ((value >> count) & ((1u << take) - 1));
-            pending_bits_ += take;
-            if (pending_bits_ >= 8) {
-                pending_bits_ -= 8;
-                out_.push_back(static_cast<unsigned char>(pending_ >> pending_bits_));
-            }
-        }
-    }
-
-    // Pads the last byte with zero bits.
-    void flush() {
-        if (pending_bits_ > 0) put(0, 8 - pending_bits_);
-    }
-
-private:
-    std::vector<unsigned char>& out_;
-    std::uint32_t pending_ = 0;
-    unsigned pending_bits_ = 0;
-};
 
 }  // namespace
 

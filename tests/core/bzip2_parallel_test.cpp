@@ -139,6 +139,21 @@ std::string block_with_false_signature() {
     return block;
 }
 
+// Each named stream fails on one thread and on two, and what reached the
+// sink before the error is what one libbzip2 stream gives.
+void expect_failures_as_one_stream(std::vector<std::pair<std::string, std::string>> const& cases) {
+    for (auto const& [name, bytes] : cases) {
+        outcome const expected = decode_serially(bytes);
+        ASSERT_NE(expected.bzip2_code, 0) << name;
+        for (unsigned threads : {1u, 2u}) {
+            outcome const result = decode(bytes, threads);
+            EXPECT_NE(result.bzip2_code, 0) << name << ' ' << threads;
+            EXPECT_TRUE(result.output == expected.output)
+                << name << ' ' << threads << ": " << result.output.size() << " bytes, not " << expected.output.size();
+        }
+    }
+}
+
 }  // namespace
 
 TEST(bzip2_blocks, signatures_are_found_at_every_bit_offset_and_across_reads) {
@@ -255,17 +270,7 @@ TEST(bzip2_parallel, damaged_streams_fail_as_one_libbzip2_stream_does) {
         {"garbage after the end", compressed + "garbage"},
         {"not bzip2 data", "not bzip2 at all"},
     };
-    for (auto const& [name, bytes] : cases) {
-        outcome const expected = decode_serially(bytes);
-        ASSERT_NE(expected.bzip2_code, 0) << name;
-        for (unsigned threads : {1u, 2u}) {
-            outcome const result = decode(bytes, threads);
-            EXPECT_NE(result.bzip2_code, 0) << name << ' ' << threads;
-            // What reached the sink before the error is what one stream gives.
-            EXPECT_TRUE(result.output == expected.output)
-                << name << ' ' << threads << ": " << result.output.size() << " bytes, not " << expected.output.size();
-        }
-    }
+    expect_failures_as_one_stream(cases);
 }
 
 TEST(bzip2_parallel, memory_held_does_not_grow_with_the_stream) {
@@ -336,16 +341,7 @@ TEST(bzip2_parallel, damaged_blocks_full_of_false_signatures_fail_as_one_libbzip
         {"cut inside the second block", good.substr(0, second / 8)},
         {"the end signature", flipped(marks.back().bit + 20)},
     };
-    for (auto const& [name, bytes] : cases) {
-        outcome const expected = decode_serially(bytes);
-        ASSERT_NE(expected.bzip2_code, 0) << name;
-        for (unsigned threads : {1u, 2u}) {
-            outcome const result = decode(bytes, threads);
-            EXPECT_NE(result.bzip2_code, 0) << name << ' ' << threads;
-            EXPECT_TRUE(result.output == expected.output)
-                << name << ' ' << threads << ": " << result.output.size() << " bytes, not " << expected.output.size();
-        }
-    }
+    expect_failures_as_one_stream(cases);
 }
 
 TEST(bzip2_limits, at_most_eight_decoding_threads_whatever_is_asked) {

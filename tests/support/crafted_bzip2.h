@@ -7,6 +7,8 @@
 // has, a block takes the most compressed bytes that its output allows.
 #pragma once
 
+#include "install/bit_writer.h"
+
 #include <bzlib.h>
 
 #include <array>
@@ -39,31 +41,6 @@ struct crafted_bzip2 {
 
 namespace crafted_detail {
 
-// Collects bits, most significant first, into bytes.
-class bit_writer {
-public:
-    void put(std::uint64_t value, unsigned count) {
-        while (count > 0) {
-            unsigned const take = count < 8 ? count : 8;
-            count -= take;
-            pending_ = (pending_ << take) | ((value >> count) & ((1u << take) - 1));
-            pending_bits_ += take;
-            if (pending_bits_ >= 8) {
-                pending_bits_ -= 8;
-                bytes_.push_back(static_cast<char>(pending_ >> pending_bits_));
-            }
-        }
-    }
-    std::string finish() {
-        if (pending_bits_ > 0) put(0, 8 - pending_bits_);
-        return std::move(bytes_);
-    }
-
-private:
-    std::string bytes_;
-    std::uint32_t pending_ = 0;
-    unsigned pending_bits_ = 0;
-};
 
 constexpr unsigned alphabet = 258;  // runs A and B, 255 list positions, end of block
 constexpr unsigned end_of_block = 257;
@@ -105,7 +82,8 @@ inline void put_block(bit_writer& out, std::string const& symbols, std::uint32_t
 
 inline std::string write_stream(std::vector<std::string> const& blocks, std::vector<std::uint32_t> const& crcs,
                                 unsigned code_bits, int level) {
-    bit_writer out;
+    std::vector<unsigned char> bytes;
+    bit_writer out(bytes);
     out.put(0x425A68, 24);  // "BZh"
     out.put('0' + level, 8);
     std::uint32_t combined = 0;
@@ -115,7 +93,8 @@ inline std::string write_stream(std::vector<std::string> const& blocks, std::vec
     }
     out.put(0x177245385090, 48);
     out.put(combined, 32);
-    return out.finish();
+    out.flush();
+    return {bytes.begin(), bytes.end()};
 }
 
 // What libbzip2 gives of `stream` up to its first error: all of a block
