@@ -109,11 +109,9 @@ std::optional<file_identity> query_file_identity(std::wstring const& path) {
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    OPEN_EXISTING, &params));
     if (!file) return std::nullopt;
-    // The 128-bit identity where the system has it. Wine's FileIdInfo query
-    // ends the process once it has run a second thread (seen under qemu).
-    static const bool file_id_info_usable = !running_on_wine();
+    // The 128-bit identity where the system has it.
     FILE_ID_INFO id;
-    if (file_id_info_usable && GetFileInformationByHandleEx(file.get(), FileIdInfo, &id, sizeof id)) {
+    if (GetFileInformationByHandleEx(file.get(), FileIdInfo, &id, sizeof id)) {
         file_identity identity{id.VolumeSerialNumber, 0, 0};
         static_assert(sizeof id.FileId.Identifier == 2 * sizeof(std::uint64_t));
         memcpy(&identity.high, id.FileId.Identifier + 8, 8);
