@@ -4,6 +4,8 @@
 #include "product/texts.h"
 #include "resources/resource_ids.h"
 #include "text/version_info.h"
+#include "ui/basic_dialog.h"
+#include "ui/frame_keys.h"
 #include "ui/mirroring.h"
 #include "winsys/language.h"
 #include "winsys/window_helpers.h"
@@ -16,7 +18,8 @@ void set_texts(HWND box) {
     kiv::version_info const own = kiv::version_info::own_module();
     SetDlgItemTextW(box, IDC_ABOUT_VERSION, own.display_label().c_str());
     SetDlgItemTextW(box, IDC_ABOUT_COPYRIGHT, own.legal_copyright().c_str());
-    SetDlgItemTextW(box, IDOK, load_text(text_ok).c_str());
+    access_keys keys;
+    SetDlgItemTextW(box, IDOK, marked_text(keys, text_ok).c_str());
 }
 
 // Centred over the owner, at least half of it on the monitors.
@@ -51,5 +54,8 @@ INT_PTR CALLBACK about_procedure(HWND box, UINT message, WPARAM wparam, LPARAM) 
 }  // namespace
 
 void show_about_box(HWND owner) {
-    DialogBoxParamW(kiv::resource_module(), MAKEINTRESOURCEW(IDD_ABOUT), owner, about_procedure, 0);
+    std::vector<std::byte> const shown = dialog_template_in_user_font(IDD_ABOUT);
+    if (shown.empty()) return;
+    DialogBoxIndirectParamW(kiv::resource_module(), reinterpret_cast<DLGTEMPLATE const*>(shown.data()), owner,
+                            about_procedure, 0);
 }

@@ -1,5 +1,6 @@
 #include "ui/basic_dialog.h"
 
+#include "ui/dialog_font.h"
 #include "ui/display_scale.h"
 #include "ui/wizard_rules.h"
 #include "resources/resource_ids.h"
@@ -10,13 +11,29 @@
 
 #include <vector>
 
+std::vector<std::byte> dialog_template_in_user_font(int template_id) {
+    HMODULE const module = kiv::resource_module();
+    HRSRC const found = FindResourceW(module, MAKEINTRESOURCEW(template_id), RT_DIALOG);
+    HGLOBAL const loaded = found ? LoadResource(module, found) : nullptr;
+    auto const* bytes = loaded ? static_cast<std::byte const*>(LockResource(loaded)) : nullptr;
+    if (!bytes) return {};
+    // A copy (the resource is read-only), which new aligns as the dialog
+    // manager needs.
+    std::vector<std::byte> copy(bytes, bytes + SizeofResource(module, found));
+    kiv::font_height const message = kiv::message_font_height();
+    follow_message_font(copy, font_points(message.height, static_cast<int>(message.dpi)));
+    return copy;
+}
+
 INT_PTR basic_dialog::create(HWND parent, int template_id) {
+    std::vector<std::byte> const shown = dialog_template_in_user_font(template_id);
+    if (shown.empty()) return parent ? 0 : -1;
+    auto const* dialog = reinterpret_cast<DLGTEMPLATE const*>(shown.data());
     HMODULE const module = kiv::resource_module();
     auto const object = reinterpret_cast<LPARAM>(this);
     if (parent)
-        return reinterpret_cast<INT_PTR>(
-            CreateDialogParamW(module, MAKEINTRESOURCEW(template_id), parent, dialog_procedure, object));
-    return DialogBoxParamW(module, MAKEINTRESOURCEW(template_id), nullptr, dialog_procedure, object);
+        return reinterpret_cast<INT_PTR>(CreateDialogIndirectParamW(module, dialog, parent, dialog_procedure, object));
+    return DialogBoxIndirectParamW(module, dialog, nullptr, dialog_procedure, object);
 }
 
 basic_dialog* basic_dialog::of_window(HWND window) {

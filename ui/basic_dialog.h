@@ -6,8 +6,15 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <span>
 #include <string>
+#include <vector>
+
+// The dialog template `template_id` of the program's resources, its font
+// raised to the size of the user's message font; empty when it cannot be
+// read.
+std::vector<std::byte> dialog_template_in_user_font(int template_id);
 
 // How a child window follows its parent's growth by dx, dy.
 enum layout_anchor : unsigned {

@@ -2,6 +2,7 @@
 
 #include "install/install_session.h"
 #include "product/message_box.h"
+#include "product/product.h"
 #include "product/text_ids.h"
 #include "product/texts.h"
 #include "resources/resource_ids.h"
@@ -100,6 +101,11 @@ void dlg_main::on_init() {
     min_height = outer.bottom - outer.top;
     if (HICON icon = app_icon()) SendMessageW(handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     if (dpi() != default_dpi) scale_picture();
+    // The picture's name for a screen reader. A bitmap control would take
+    // its own WM_SETTEXT for the name of an image to load, so the text is
+    // set as any window's.
+    if (HWND const picture = picture_control(handle()))
+        DefWindowProcW(picture, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(product_full_name().c_str()));
     // Mirrored before the pages exist, so that they are made mirrored.
     set_mirrored_layout(handle(), kiv::language_state().right_to_left);
 

@@ -46,6 +46,15 @@ int system_metric_for_dpi(int index, UINT dpi) {
     return MulDiv(GetSystemMetrics(index), static_cast<int>(dpi), static_cast<int>(system_dpi()));
 }
 
+font_height message_font_height() {
+    // The system's metrics are given at the system's scale, also to a
+    // program that follows each monitor's.
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return {};
+    return {metrics.lfMessageFont.lfHeight, system_dpi()};
+}
+
 void keep_dialog_layout_on_dpi_change(HWND dialog) {
     static auto* const entry = user32_entry<set_dialog_dpi_change_behavior>("SetDialogDpiChangeBehavior");
     if (entry) entry(dialog, dialog_dpi_change_disable_all, dialog_dpi_change_disable_all);

@@ -15,6 +15,14 @@ UINT window_dpi(HWND window);
 // the system's scale to `dpi`.
 int system_metric_for_dpi(int index, UINT dpi);
 
+// The user's message font: its height (a LOGFONT's) and the dots per inch
+// that height is given at; a height of 0 when the system does not say.
+struct font_height {
+    int height = 0;
+    UINT dpi = USER_DEFAULT_SCREEN_DPI;
+};
+font_height message_font_height();
+
 // Stops the dialog manager from resizing `dialog` and re-laying out its
 // controls when its scale changes (the program does it itself); nothing
 // where the system has no such behaviour.

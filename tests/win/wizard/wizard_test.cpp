@@ -161,7 +161,8 @@ TEST(wizard, english_pages_quick_and_advanced_paths_and_exit_confirmation) {
     EXPECT_EQ(control_text(about), format_text(text(text_about, english), text(text_installer, english)));
     EXPECT_FALSE(control_text(GetDlgItem(about, IDC_ABOUT_VERSION)).empty());
     EXPECT_FALSE(control_text(GetDlgItem(about, IDC_ABOUT_COPYRIGHT)).empty());
-    EXPECT_EQ(control_text(GetDlgItem(about, IDOK)), text(text_ok, english));
+    EXPECT_EQ(without_access_key(control_text(GetDlgItem(about, IDOK))), text(text_ok, english));
+    EXPECT_NE(access_key_of(control_text(GetDlgItem(about, IDOK))), 0) << "OK has an access key";
     EXPECT_TRUE(wizard.screenshot(L"en_about", about));
     wizard.answer(about, IDOK);
 

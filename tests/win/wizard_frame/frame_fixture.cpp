@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 std::wstring text_of(HWND window) {
     int const length = GetWindowTextLengthW(window);
@@ -108,8 +109,11 @@ void frame_test::TearDown() {
 }
 
 void frame_test::create_frame() {
-    frame = CreateDialogParamW(kiv::resource_module(), MAKEINTRESOURCEW(IDD_MAIN), nullptr, dialog_procedure,
-                               reinterpret_cast<LPARAM>(&get_main_frame()));
+    // As the program makes it, but modeless.
+    std::vector<std::byte> const shown = dialog_template_in_user_font(IDD_MAIN);
+    ASSERT_FALSE(shown.empty());
+    frame = CreateDialogIndirectParamW(kiv::resource_module(), reinterpret_cast<DLGTEMPLATE const*>(shown.data()),
+                                       nullptr, dialog_procedure, reinterpret_cast<LPARAM>(&get_main_frame()));
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(get_main_frame().handle(), frame);
 }

@@ -6,7 +6,10 @@
 
 #include "ui/display_scale.h"
 #include "ui/dlg_start.h"
+#include "ui/wizard_rules.h"
 #include "winsys/language.h"
+
+#include <string>
 
 #include <vector>
 
@@ -150,4 +153,87 @@ TEST_F(frame_test, a_move_to_a_screen_of_150_percent_scales_layout_fonts_picture
     RECT const next_back = window_rect_in_parent(GetDlgItem(frame, IDOK));
     EXPECT_NEAR(next_back.left, next.left, 2);
     EXPECT_NEAR(next_back.top, next.top, 2);
+}
+
+namespace {
+
+// The user's message font set to `points` for this program while it lives.
+class message_font_of {
+public:
+    explicit message_font_of(int points) {
+        earlier_.cbSize = sizeof earlier_;
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof earlier_, &earlier_, 0);
+        NONCLIENTMETRICSW larger = earlier_;
+        larger.lfMessageFont.lfHeight = -MulDiv(points, 96, 72);
+        set_ = SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof larger, &larger, 0) != FALSE;
+    }
+    ~message_font_of() { SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof earlier_, &earlier_, 0); }
+    message_font_of(message_font_of const&) = delete;
+    message_font_of& operator=(message_font_of const&) = delete;
+    bool set() const { return set_; }
+
+private:
+    NONCLIENTMETRICSW earlier_{};
+    bool set_ = false;
+};
+
+// The width `control`'s one-line text needs in its font.
+int text_width(HWND control) {
+    std::wstring const text = text_of(control);
+    HDC const dc = GetDC(control);
+    HGDIOBJ const old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    RECT needed{};
+    DrawTextW(dc, text.c_str(), -1, &needed, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return needed.right;
+}
+
+BOOL CALLBACK collect_child(HWND window, LPARAM windows) {
+    reinterpret_cast<std::vector<HWND>*>(windows)->push_back(window);
+    return TRUE;
+}
+
+}  // namespace
+
+TEST_F(frame_test, larger_message_text_chosen_by_the_user_enlarges_the_whole_wizard_and_cuts_nothing) {
+    ASSERT_EQ(get_main_frame().dpi(), 96);
+    long const font = font_height(GetDlgItem(frame, IDOK));
+    SIZE const size = outer_size(frame);
+    destroy_frame();
+    message_font_of const twelve_points(12);
+    ASSERT_TRUE(twelve_points.set());
+    for (int language : {english, 2 /* German */}) {
+        kiv::set_language(language);
+        create_frame();
+        EXPECT_EQ(font_height(GetDlgItem(frame, IDOK)), -16) << "12 points at 96 DPI, not " << -font;
+        EXPECT_EQ(font_height(page_item(options_page, IDC_FOLDER_LABEL)), -16);
+        EXPECT_GE(outer_size(frame).cx, size.cx * 5 / 4) << "the dialog units follow the font";
+        EXPECT_GE(outer_size(frame).cy, size.cy * 5 / 4);
+        for (int index = 0; index < wizard_page_count; ++index) {
+            std::vector<HWND> controls;
+            EnumChildWindows(page(index), collect_child, reinterpret_cast<LPARAM>(&controls));
+            for (HWND control : controls) {
+                wchar_t kind[32] = {};
+                GetClassNameW(control, kind, 32);
+                std::wstring const class_name(kind);
+                if (text_of(control).empty() || (GetWindowLongW(control, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP)
+                    continue;
+                RECT client{};
+                GetClientRect(control, &client);
+                if (client.right == 0) continue;  // a name for a screen reader, not shown
+                if (class_name == L"Static") {
+                    wrapped_lines const lines = lines_of(control);
+                    EXPECT_LE(lines.needed, lines.room) << "page " << index << " control " << GetDlgCtrlID(control);
+                } else if (class_name == L"Button") {
+                    // A check box's or radio button's box takes about a line's height.
+                    EXPECT_LE(text_width(control), client.right + font_height(control)) << "page " << index << " control "
+                                                                        << GetDlgCtrlID(control);
+                }
+            }
+        }
+        destroy_frame();
+    }
+    kiv::set_language(english);
+    create_frame();
 }

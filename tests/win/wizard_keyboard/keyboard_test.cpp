@@ -203,6 +203,7 @@ TEST_P(keyboard_install, with_the_keyboard_alone) {
         // The start page: the label's key leads into the list; the arrow
         // keys walk it, past languages without texts, and change nothing.
         ASSERT_EQ(wizard.page_shown(), IDD_START);
+        EXPECT_EQ(accessible_name(GetDlgItem(frame, -1)), product_full_name()) << "the picture is named";
         HWND const list = focusable(wizard.page_item(IDC_LANGUAGE_LIST));
         press_access_key(wizard.page_item(IDC_LANGUAGE_LABEL));
         ASSERT_TRUE(focus_on(frame, list)) << "Alt with the label's key reaches the list";
