@@ -87,6 +87,10 @@ private:
 // owned_by_administrators, read from the handle: READ_CONTROL access). None
 // when that cannot be told.
 std::optional<bool> object_owned_by_administrators(void* object);
+
+// Whether the open object lies in `base` or below it, by the final paths of
+// both (for an object whose folders from the base are held).
+bool object_lies_below(std::wstring const& base, void* object);
 #endif
 
 namespace detail {
