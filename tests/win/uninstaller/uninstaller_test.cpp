@@ -15,11 +15,13 @@
 #include "support/answered_run.h"
 #include "support/log_files.h"
 #include "support/process_windows.h"
+#include "support/run_program.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 #include "text/crc32.h"
 #include "winsys/file_system.h"
 #include "winsys/kernel_handle.h"
+#include "winsys/link_guard.h"
 #include "winsys/named_objects.h"
 #include "winsys/registry.h"
 #include "winsys/utf8_text.h"
@@ -345,6 +347,55 @@ TEST_F(installed_product, a_file_in_use_goes_at_the_restart_and_the_entry_stays_
     EXPECT_FALSE(key_exists(registry_root::local_machine, uninstall_key()));
     EXPECT_TRUE(wait_until_gone(root / L"Veltrand Works"));
     EXPECT_TRUE(wait_for_no_product_process());
+}
+
+// Where a name scheduled for the restart is now: the native path of the
+// value without its "\??\" prefix.
+std::wstring without_native_prefix(std::wstring const& name) {
+    return name.starts_with(L"\\??\\") ? name.substr(4) : name;
+}
+
+// A program of the installation that runs while the uninstaller works: the
+// image of a running program cannot be deleted. It is renamed, by its
+// handle, out of the installation folder into a fresh folder at the root of
+// its volume, and that name and folder wait for the restart, never a name
+// in the installation folder, whose path could lead elsewhere by then. The
+// report names it as before.
+TEST_F(installed_product, a_running_program_is_moved_out_of_its_folder_and_its_new_name_waits_for_the_restart) {
+    ASSERT_TRUE(CopyFileW(fixture_path(L"running_program.exe").c_str(), main_program.c_str(), FALSE));
+    kiv::kernel_handle const running = start_program(L"\"" + main_program + L"\"");
+    ASSERT_TRUE(running);
+    run_result const run = run_answering(uninstaller, yes_then_ok);
+    TerminateProcess(running.get(), 0);
+    WaitForSingleObject(running.get(), 10000);
+    ASSERT_EQ(run.boxes.size(), 2u);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.boxes[1].text.find(text_in(text_removed_at_restart, english_index) + L"\n" + main_program),
+              std::wstring::npos)
+        << kiv::wide_to_utf8(run.boxes[1].text);
+    EXPECT_FALSE(exists(main_program));
+
+    auto const pending = removals_at_restart();
+    EXPECT_FALSE(std::any_of(pending.begin(), pending.end(), [&](std::wstring const& name) {
+        return kiv::is_inside(install, without_native_prefix(name));
+    }));
+    auto const moved = std::find_if(pending.begin(), pending.end(), [](std::wstring const& name) {
+        return name.find(L"\\veltrand_restart_") != std::wstring::npos && name.ends_with(L"\\Lumenix.exe");
+    });
+    ASSERT_NE(moved, pending.end());
+    std::wstring const moved_path = without_native_prefix(*moved);
+    std::wstring const folder = moved_path.substr(0, moved_path.rfind(L'\\'));
+    EXPECT_EQ(folder.rfind(L'\\'), 2u) << "at the root of its volume: " << kiv::wide_to_utf8(folder);
+    EXPECT_TRUE(exists(moved_path));
+    // The file first, its folder after it (each followed by its empty target).
+    auto const folder_entry = std::find_if(moved, pending.end(), [&](std::wstring const& name) {
+        return without_native_prefix(name) == folder;
+    });
+    EXPECT_NE(folder_entry, pending.end());
+
+    // The restart, as far as these go.
+    DeleteFileW(moved_path.c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 // The product's Uninstall entry belongs to another installation (its
