@@ -183,7 +183,7 @@ TEST(earlier_installation, a_log_in_a_folder_that_users_may_write_is_not_trusted
     std::wstring const elsewhere = folder / L"Elsewhere";
     std::wstring const menu = folder / L"Menu";
     std::wstring const uninstaller_folder = folder / L"Uninstaller";
-    for (auto const& f : {installed, menu, uninstaller_folder}) ASSERT_TRUE(CreateDirectoryW(f.c_str(), nullptr));
+    for (auto const& f : {installed, elsewhere, menu, uninstaller_folder}) ASSERT_TRUE(CreateDirectoryW(f.c_str(), nullptr));
     std::wstring const program = installed + L"\\Lumenix.exe";
     ASSERT_TRUE(CopyFileW(fixture_path(L"version_codepage_1252_only.exe").c_str(), program.c_str(), FALSE));
     write_log(uninstaller_folder + L"\\Uninstall.ulog", elsewhere, menu);
