@@ -40,6 +40,28 @@ std::wstring fresh_suffix(int attempt) {
     return text;
 }
 
+// The root of a normal absolute path as written: "C:\" or "\\server\share\".
+std::wstring path_root(std::wstring const& path) {
+    if (path.size() >= 3 && path[1] == L':') return path.substr(0, 3);
+    std::size_t const share_end = path.starts_with(L"\\\\") ? path.find(L'\\', path.find(L'\\', 2) + 1) : 0;
+    return share_end && share_end != std::wstring::npos ? path.substr(0, share_end + 1) : path;
+}
+
+// Whether no folder from the root of `folder`'s path down to `folder` can be
+// renamed or replaced by anyone but the administrators, and `folder` itself
+// keeps `last` from them. A volume mounted in a folder counts from the drive
+// it is mounted on.
+bool way_is_kept(std::wstring const& folder, guarded_rights last) {
+    std::wstring const whole = normal_absolute_path(folder);
+    if (whole.empty()) return false;
+    std::wstring const root = path_root(whole);
+    std::vector<std::wstring> way{root};
+    for (std::wstring& element : guarded_elements(root, whole)) way.push_back(std::move(element));
+    for (std::size_t i = 0; i < way.size(); ++i)
+        if (!folder_kept_by_administrators(way[i], i + 1 == way.size() ? last : guarded_rights::names)) return false;
+    return true;
+}
+
 std::wstring native_target(std::wstring const& path) {
     if (path.starts_with(L"\\\\")) return L"\\??\\UNC\\" + path.substr(2);
     return L"\\??\\" + path;
@@ -51,8 +73,9 @@ void delete_by_handle(HANDLE object) {
 }
 
 // Renames the open file, by its handle, into a fresh protected folder at the
-// root of its volume and schedules that name and the folder. The root lets
-// nobody else rename or delete what is in it, and the folder lets nobody
+// root of its volume and schedules that name and the folder. The root (and
+// every folder above it, for a volume mounted in a folder) lets nobody else
+// rename or delete what is in it, and the folder lets nobody
 // else add, rename or delete anything, so that the names scheduled lead to
 // the same file at the restart. The folder is held, without delete sharing,
 // until the names are scheduled.
@@ -60,7 +83,7 @@ removal_report move_aside(HANDLE object, std::wstring const& whole) {
     std::wstring const where = normal_absolute_path(final_path(object));
     std::wstring const root = where.empty() ? std::wstring() : volume_root_of(where);
     if (root.empty()) return failure(ERROR_INVALID_NAME);
-    if (!folder_kept_by_administrators(root, guarded_rights::names)) return failure(ERROR_ACCESS_DENIED);
+    if (!way_is_kept(root, guarded_rights::names)) return failure(ERROR_ACCESS_DENIED);
 
     std::optional<protected_folder_security> security;
     try {
@@ -105,15 +128,8 @@ removal_report move_aside(HANDLE object, std::wstring const& whole) {
 // folder on its way can be renamed or replaced by anyone else and its own
 // folder lets nobody else put something at its name.
 removal_report schedule_in_place(std::wstring const& whole) {
-    std::wstring const parent = whole.substr(0, whole.find_last_of(L'\\'));
-    std::wstring const root = volume_root_of(parent);
-    if (root.empty()) return failure(ERROR_INVALID_NAME);
-    std::vector<std::wstring> way{root};
-    for (std::wstring& element : guarded_elements(root, parent)) way.push_back(std::move(element));
-    for (std::size_t i = 0; i < way.size(); ++i) {
-        guarded_rights const guarded = i + 1 == way.size() ? guarded_rights::contents : guarded_rights::names;
-        if (!folder_kept_by_administrators(way[i], guarded)) return failure(ERROR_ACCESS_DENIED);
-    }
+    if (!way_is_kept(whole.substr(0, whole.find_last_of(L'\\')), guarded_rights::contents))
+        return failure(ERROR_ACCESS_DENIED);
     if (!MoveFileExW(whole.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return failure(GetLastError());
     return {removal_result::at_restart, 0};
 }

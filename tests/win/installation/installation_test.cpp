@@ -740,7 +740,7 @@ struct folder_rights_seam {
 // dialog appends): the run refuses it with the system's message for "access
 // denied" and changes nothing: no file, no registry value, no registration run.
 TEST_F(installation, an_existing_folder_that_users_may_write_is_refused_and_nothing_changes) {
-    write_file(install_folder() + L"\Lumenix.exe", "planted program");
+    write_file(destination(1), "planted program");
     auto const before = machine_state(temp.path());
     bool installed = true;
     {
@@ -752,7 +752,7 @@ TEST_F(installation, an_existing_folder_that_users_may_write_is_refused_and_noth
     EXPECT_NE(page.log.find(install_folder() + L"\r\n" + error_text(ERROR_ACCESS_DENIED) + L"\r\n"), std::wstring::npos)
         << narrow(page.log);
     EXPECT_EQ(machine_state(temp.path()), before);
-    EXPECT_EQ(read_bytes(install_folder() + L"\Lumenix.exe"), "planted program");
+    EXPECT_EQ(read_bytes(destination(1)), "planted program");
     EXPECT_FALSE(product_path_in(registry_root::local_machine));
     EXPECT_FALSE(open_key(registry_root::local_machine, product_uninstall_key_path()));
     EXPECT_TRUE(registration_runs().empty());
@@ -762,7 +762,7 @@ TEST_F(installation, an_existing_folder_that_users_may_write_is_refused_and_noth
 // The same folder letting the Users group only read and run what is in it,
 // as Program Files does: the installation goes into it.
 TEST_F(installation, an_existing_folder_that_users_may_only_read_is_installed_into) {
-    write_file(install_folder() + L"\Lumenix.exe", "old program");
+    write_file(destination(1), "old program");
     bool installed = false;
     {
         folder_rights_seam const seam(0x001200A9);  // read and execute

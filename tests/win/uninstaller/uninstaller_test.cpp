@@ -420,10 +420,13 @@ TEST_F(installed_product, removes_the_installation_in_its_language_and_keeps_wha
     set_language(2);  // German
     change_later(user_settings);
     // Earlier tests' copies wait for the restart too.
-    auto const pending_before = removals_at_restart();
-    auto const copies_before = std::count_if(pending_before.begin(), pending_before.end(), [](std::wstring const& name) {
-        return name.find(L"\\veltrand_uninstall_") != std::wstring::npos;
-    });
+    auto const pending_with = [](wchar_t const* part) {
+        auto const pending = removals_at_restart();
+        return std::count_if(pending.begin(), pending.end(),
+                             [&](std::wstring const& name) { return name.find(part) != std::wstring::npos; });
+    };
+    auto const in_temporary_before = pending_with(L"\\veltrand_uninstall_");
+    auto const moved_before = pending_with(L"\\veltrand_restart_");
     run_result const run = run_answering(uninstaller, yes_then_ok);
     ASSERT_EQ(run.boxes.size(), 2u);
     std::wstring const title = text_in(text_uninstaller, 2) + L" \u2013 " + product_full_name();
@@ -441,15 +444,12 @@ TEST_F(installed_product, removes_the_installation_in_its_language_and_keeps_wha
     EXPECT_TRUE(wait_until_gone(root / L"Veltrand Works"));
     EXPECT_FALSE(exists(log_path));
     EXPECT_TRUE(wait_for_no_product_process());
-    // The copy, a running program in its turn, goes at the next restart with
-    // its folder.
-    auto const copies = [] {
-        auto const pending = removals_at_restart();
-        return std::count_if(pending.begin(), pending.end(), [](std::wstring const& name) {
-            return name.find(L"\\veltrand_uninstall_") != std::wstring::npos;
-        });
-    };
-    EXPECT_EQ(copies() - copies_before, 2) << "the copy and its folder";
+    // The copy, a running program in its turn, goes at the next restart:
+    // moved out of the temporary folder, where its user could replace the
+    // path by then, into a fresh folder at the root of its volume, which goes
+    // with it. Nothing in the temporary folder waits for the restart.
+    EXPECT_EQ(pending_with(L"\\veltrand_restart_") - moved_before, 2) << "the copy and its folder";
+    EXPECT_EQ(pending_with(L"\\veltrand_uninstall_") - in_temporary_before, 0);
     for (auto const& path : {main_program, language_module, settings, menu_link, menu, desktop_link})
         EXPECT_FALSE(exists(path)) << kiv::native_path(path);
     EXPECT_TRUE(exists(desktop)) << "it was there before";
@@ -488,8 +488,10 @@ TEST_F(installed_product, refuses_while_the_product_runs) {
     expect_installed();
 }
 
-// With no temporary folder to copy itself into, the uninstaller leaves itself
-// and its log to the next restart.
+// With no temporary folder to copy itself into, the uninstaller deletes its
+// log at once and leaves itself, a running program, to the next restart:
+// moved out of the installation folder first, so that nothing in that
+// folder is scheduled by its path.
 TEST_F(installed_product, a_log_damaged_in_the_middle_removes_what_it_can_read_and_reports_the_rest) {
     // The record of the language module cut in the middle of its line.
     std::string log = read_bytes(log_path);
@@ -524,12 +526,14 @@ TEST_F(installed_product, a_log_damaged_in_the_middle_removes_what_it_can_read_a
     for (auto const& path : {main_program, settings, user_settings, menu_link, desktop_link})
         EXPECT_FALSE(exists(path)) << kiv::native_path(path);
     auto const pending = removals_at_restart();
-    for (auto const& path : {uninstaller, log_path, install}) {
-        EXPECT_TRUE(exists(path)) << kiv::native_path(path);
-        EXPECT_TRUE(std::any_of(pending.begin(), pending.end(),
-                                [&](std::wstring const& name) { return name.ends_with(path); }))
-            << "to be deleted at the next restart: " << kiv::native_path(path);
-    }
+    EXPECT_FALSE(exists(uninstaller));
+    EXPECT_FALSE(exists(log_path));
+    EXPECT_TRUE(std::any_of(pending.begin(), pending.end(), [](std::wstring const& name) {
+        return name.find(L"\\veltrand_restart_") != std::wstring::npos && name.ends_with(L"\\Uninstall.exe");
+    })) << "the uninstaller, moved aside";
+    EXPECT_FALSE(std::any_of(pending.begin(), pending.end(), [&](std::wstring const& name) {
+        return kiv::is_inside(install, without_native_prefix(name));
+    }));
     EXPECT_TRUE(exists(install + L"\\Lang")) << "it holds the module";
     EXPECT_FALSE(key_exists(registry_root::local_machine, uninstall_key()));
     expect_unrelated_kept();
