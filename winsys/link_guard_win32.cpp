@@ -124,11 +124,13 @@ std::optional<bool> owner_from_file_system(std::wstring const& path) {
 
 }  // namespace detail
 
+bool file_system_keeps_security() {
+    static bool const keeps = !running_on_wine();
+    return keeps;
+}
+
 std::optional<bool> object_owned_by_administrators(void* object) {
-    // Wine keeps no owners: every object reports the user who asks as its
-    // owner, and no rights are enforced that an owner could change.
-    static bool const no_owners = running_on_wine();
-    if (no_owners) return true;
+    if (!file_system_keeps_security()) return true;
     try {
         heap_block const descriptor = read_object_security(object, OWNER_SECURITY_INFORMATION);
         PSID owner = nullptr;
