@@ -102,7 +102,7 @@ void payload_archive::open_destination(payload_entry const& entry) {
     }
     for (std::wstring& path : destinations_.grant_shared_folders(folder))
         notify(notification::not_shared{std::move(path)});
-    file_.emplace(destination);
+    file_.emplace(*folders_, destination);
 }
 
 // The working folder lies in the user's temporary folder, and what is

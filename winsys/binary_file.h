@@ -8,12 +8,17 @@
 
 namespace kiv {
 
+class folder_chain;
+
 namespace detail {
 // An open file of this machine with its path, closed at the end of its life.
 class open_file {
 public:
     enum class mode { read, write };
     open_file(std::wstring const& path, mode how);
+    // Written, and made relative to the folder that `folders` holds when it
+    // holds the file's folder.
+    open_file(std::wstring const& path, folder_chain const& folders);
     ~open_file();
     open_file(open_file const&) = delete;
     open_file& operator=(open_file const&) = delete;
@@ -35,6 +40,11 @@ public:
 class file_writer {
 public:
     explicit file_writer(std::wstring const& path) : file_(path, detail::open_file::mode::write) {}
+    // The same below folders that `folders` holds: the file is made relative
+    // to the handle of its folder, so that no name above it is resolved
+    // again (a held folder that someone turned into a link meanwhile is
+    // never followed).
+    file_writer(folder_chain const& folders, std::wstring const& path) : file_(path, folders) {}
 
     void write(void const* data, std::size_t size);
     // Closes the file and reports a failed close; without this call the file

@@ -31,6 +31,9 @@ int open_descriptor(std::wstring const& path, detail::open_file::mode how) {
 detail::open_file::open_file(std::wstring const& path, mode how)
     : path(path), descriptor(open_descriptor(path, how)) {}
 
+detail::open_file::open_file(std::wstring const& path, folder_chain const&)
+    : path(path), descriptor(open_descriptor(path, mode::write)) {}
+
 detail::open_file::~open_file() {
     if (descriptor >= 0) ::close(descriptor);
 }

@@ -1,5 +1,8 @@
 #include "winsys/binary_file.h"
 
+#include "winsys/link_guard.h"
+#include "winsys/object_handle.h"
+
 #include <windows.h>
 
 #include <filesystem>
@@ -25,11 +28,25 @@ constexpr std::size_t max_transfer = 1u << 30;
 // followed, and an existing file with a second name (a hard link that someone
 // else made to a file elsewhere) is not written through. Only then is it
 // emptied, as CREATE_ALWAYS would have done.
-HANDLE open_for_writing(std::wstring const& path) {
-    HANDLE const handle = CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) throw_last_error("cannot create file", path);
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return handle;
+// With a `folder` handle the file is opened relative to it.
+HANDLE open_for_writing(std::wstring const& path, HANDLE folder = nullptr) {
+    DWORD constexpr access = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    bool existed = false;
+    if (folder) {
+        bool created = false;
+        std::size_t const split = path.find_last_of(L"\\/");
+        handle = open_file_in(folder, path.substr(split == std::wstring::npos ? 0 : split + 1), access,
+                              FILE_SHARE_READ, created)
+                     .release();
+        existed = !created;
+    } else {
+        handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    }
+    if (!handle || handle == INVALID_HANDLE_VALUE) throw_last_error("cannot create file", path);
+    if (!existed) return handle;
     BY_HANDLE_FILE_INFORMATION information{};
     bool const plain = GetFileInformationByHandle(handle, &information) &&
                        !(information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
@@ -54,6 +71,9 @@ HANDLE open_handle(std::wstring const& path, detail::open_file::mode how) {
 }  // namespace
 
 detail::open_file::open_file(std::wstring const& path, mode how) : path(path), handle(open_handle(path, how)) {}
+
+detail::open_file::open_file(std::wstring const& path, folder_chain const& folders)
+    : path(path), handle(open_for_writing(path, folders.held_folder(path.substr(0, path.find_last_of(L"\\/"))))) {}
 
 detail::open_file::~open_file() {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);

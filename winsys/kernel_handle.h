@@ -28,6 +28,8 @@ public:
         reset();
         return &handle_;
     }
+    // Gives the handle up to the caller, who closes it.
+    HANDLE release() { return std::exchange(handle_, nullptr); }
     void reset() {
         if (*this) CloseHandle(handle_);
         handle_ = nullptr;

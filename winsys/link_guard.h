@@ -77,6 +77,12 @@ public:
     folder_chain(folder_chain&&) noexcept;
     folder_chain& operator=(folder_chain&&) noexcept;
 
+#ifdef _WIN32
+    // The handle of `folder` when it is the innermost folder held (for a
+    // create relative to it); null otherwise.
+    void* held_folder(std::wstring const& folder) const;
+#endif
+
 private:
     struct held;
     std::unique_ptr<held> held_;

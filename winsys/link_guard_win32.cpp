@@ -23,6 +23,7 @@ bool missing_error(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == 
 
 struct folder_chain::held {
     std::vector<kernel_handle> folders;
+    std::wstring innermost;  // the path of the last of them
 };
 
 folder_chain::folder_chain(std::wstring const& base, std::wstring const& folder) : held_(std::make_unique<held>()) {
@@ -38,7 +39,15 @@ folder_chain::folder_chain(std::wstring const& base, std::wstring const& folder)
         }
         if (is_link(handle.get())) throw_link_refused("link on the way", element);
         held_->folders.push_back(std::move(handle));
+        held_->innermost = element;
     }
+}
+
+void* folder_chain::held_folder(std::wstring const& folder) const {
+    if (!held_ || held_->folders.empty()) return nullptr;
+    std::wstring const wanted = normal_absolute_path(folder);
+    if (wanted.empty() || !is_inside(held_->innermost, wanted) || !is_inside(wanted, held_->innermost)) return nullptr;
+    return held_->folders.back().get();
 }
 
 folder_chain::~folder_chain() = default;

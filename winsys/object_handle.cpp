@@ -48,10 +48,11 @@ bool nt_succeeded(NTSTATUS status) {
     return false;
 }
 
-// NtCreateFile with FILE_CREATE: `name` relative to `folder`, or a native
-// name without a folder.
+// NtCreateFile: `name` relative to `folder`, or a native name without a
+// folder; `disposition` FILE_CREATE unless given. `created`, when given,
+// tells whether the object was made by this call.
 kernel_handle create_new_object(HANDLE folder, std::wstring name, PSECURITY_DESCRIPTOR security, DWORD access,
-                                DWORD sharing, ULONG options) {
+                                DWORD sharing, ULONG options, ULONG disposition = 0x2, bool* created = nullptr) {
     using create_file = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER,
                                          ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
     static create_file const nt_create_file = ntdll_function<create_file>("NtCreateFile");
@@ -63,12 +64,13 @@ kernel_handle create_new_object(HANDLE folder, std::wstring name, PSECURITY_DESC
                         static_cast<USHORT>(name.size() * sizeof(wchar_t)), name.data()};
     OBJECT_ATTRIBUTES attributes{sizeof(OBJECT_ATTRIBUTES), folder, &text, OBJ_CASE_INSENSITIVE, security, nullptr};
     IO_STATUS_BLOCK io{};
-    constexpr ULONG create_only = 0x2;    // FILE_CREATE
-    constexpr ULONG synchronous = 0x20;   // FILE_SYNCHRONOUS_IO_NONALERT
+    constexpr ULONG synchronous = 0x20;  // FILE_SYNCHRONOUS_IO_NONALERT
     HANDLE handle = nullptr;
     if (!nt_succeeded(nt_create_file(&handle, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
-                                     sharing, create_only, options | synchronous, nullptr, 0)))
+                                     sharing, disposition, options | synchronous, nullptr, 0)))
         return {};
+    constexpr ULONG_PTR file_created = 2;  // FILE_CREATED
+    if (created) *created = io.Information == file_created;
     return kernel_handle(handle);
 }
 
@@ -91,6 +93,17 @@ kernel_handle create_file_in(HANDLE folder, std::wstring const& name, DWORD acce
     }
     constexpr ULONG as_file = 0x40;  // FILE_NON_DIRECTORY_FILE
     return create_new_object(folder, name, nullptr, access, 0, as_file);
+}
+
+kernel_handle open_file_in(HANDLE folder, std::wstring const& name, DWORD access, DWORD sharing, bool& created) {
+    if (!folder || !is_plain_name(name)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return {};
+    }
+    constexpr ULONG as_file = 0x40;               // FILE_NON_DIRECTORY_FILE
+    constexpr ULONG as_itself = 0x00200000;       // FILE_OPEN_REPARSE_POINT
+    constexpr ULONG open_or_create = 0x3;         // FILE_OPEN_IF
+    return create_new_object(folder, name, nullptr, access, sharing, as_file | as_itself, open_or_create, &created);
 }
 
 bool rename_into(HANDLE object, HANDLE folder, std::wstring const& name) {

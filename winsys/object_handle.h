@@ -31,6 +31,12 @@ kernel_handle create_folder_as_itself(std::wstring const& path, PSECURITY_DESCRI
 // GetLastError()).
 kernel_handle create_file_in(HANDLE folder, std::wstring const& name, DWORD access);
 
+// Opens the file `name` (a name without a folder) in the open folder
+// `folder` as itself (a link there is opened as the link), creating it when
+// it is missing; `created` tells which. An invalid handle on failure (the
+// reason in GetLastError()).
+kernel_handle open_file_in(HANDLE folder, std::wstring const& name, DWORD access, DWORD sharing, bool& created);
+
 // Renames the open object (opened with DELETE access) to `name` in the open
 // folder `folder` (a name without a folder), or, with a null folder, to the
 // fully qualified path `name`; never over an existing object. A file keeps

@@ -8,6 +8,7 @@
 #include "support/test_paths.h"
 #include "winsys/binary_file.h"
 #include "winsys/known_folders.h"
+#include "winsys/link_guard.h"
 #include "winsys/module_path.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,44 @@ TEST(payload_files_win, a_file_being_written_may_be_read_but_not_written_by_othe
     EXPECT_EQ(second_writer.handle, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     writer.close();
+}
+
+// Below held folders the file is made relative to its folder's handle: new,
+// or an existing one emptied, but never a second name of a file elsewhere;
+// and in the folder held, even when another took its name meanwhile
+// (Windows refuses to rename a folder held without delete sharing; Wine
+// renames it, which shows where the file goes).
+TEST(payload_files_win, a_file_below_held_folders_is_made_in_the_held_folder) {
+    scratch_folder folder;
+    std::wstring const inner = folder / L"Veltrand Works";
+    ASSERT_TRUE(CreateDirectoryW(inner.c_str(), nullptr));
+    std::wstring const earlier = inner + L"\\earlier.bin";
+    std::wstring const second_name = inner + L"\\second name.bin";
+    std::wstring const outside = folder / L"outside.bin";
+    write_bytes(earlier, "an earlier, longer content");
+    write_bytes(outside, "someone else's");
+    ASSERT_TRUE(CreateHardLinkW(second_name.c_str(), outside.c_str(), nullptr));
+    kiv::folder_chain const held(folder.path(), inner);
+
+    {
+        kiv::file_writer writer(held, earlier);
+        writer.write("new", 3);
+        writer.close();
+        EXPECT_EQ(read_bytes(earlier), "new");
+    }
+    EXPECT_THROW(kiv::file_writer(held, second_name), std::filesystem::filesystem_error);
+    EXPECT_EQ(read_bytes(outside), "someone else's");
+
+    std::wstring const moved = folder / L"moved";
+    if (!MoveFileW(inner.c_str(), moved.c_str())) GTEST_SKIP() << "the held folder cannot be renamed here";
+    ASSERT_TRUE(CreateDirectoryW(inner.c_str(), nullptr));  // another folder takes the name
+    {
+        kiv::file_writer writer(held, inner + L"\\fresh.bin");
+        writer.write("ours", 4);
+        writer.close();
+    }
+    EXPECT_EQ(read_bytes(moved + L"\\fresh.bin"), "ours") << "in the folder that was checked and held";
+    EXPECT_EQ(GetFileAttributesW((inner + L"\\fresh.bin").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(payload_files_win, the_crc_read_back_waits_for_a_file_held_by_another) {
