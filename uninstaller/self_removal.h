@@ -1,6 +1,7 @@
 // How the uninstaller removes itself. A running program's file cannot be
 // deleted on Windows (its image is mapped), so the uninstaller copies itself
-// into a fresh folder of the temporary folder and starts that copy with
+// into a fresh folder below the parent of the working folders, which only
+// administrators may change (records/backup.h), and starts that copy with
 // "/cleanup", handing it a handle of its own process. The copy waits for
 // this process to end, then deletes the uninstaller, its log and the created
 // folders that held them (when they are empty), and finally has its own file
