@@ -1,10 +1,10 @@
 // Backups and the rollback of a failed installation, on real folders; the
 // program's temporary folder is redirected into a folder of the test.
 #include "records/backup.h"
-#include "winsys/work_parent.h"
 #include "records/uninstall_log.h"
 #include "support/log_files.h"
 #include "support/records_fixture.h"
+#include "winsys/work_parent.h"
 
 #include <gtest/gtest.h>
 
@@ -189,9 +189,7 @@ TEST(backup_names, names_follow_the_pattern_in_the_temporary_folder) {
     for (int i = 0; i < 50; ++i) {
         auto name = kiv::make_backup(L"", false);
         auto path = kiv::native_path(name);
-        std::error_code ec;
-    EXPECT_EQ(path.parent_path(), kiv::native_path(kiv::work_parent_folder(kiv::own_work_parent_name, ec)));
-    EXPECT_FALSE(ec);
+        EXPECT_EQ(path.parent_path(), kiv::native_path(f.temp.path()));
         EXPECT_TRUE(has_form(path.filename().wstring(), L"kiv-#####.tmp")) << name;
         EXPECT_FALSE(exists(name));  // only a name
         names.insert(name);

@@ -119,6 +119,7 @@ protected:
         return kiv::work_parent_folder(kiv::own_work_parent_name, ec);
     }
 
+public:  // for the cases' set-up functions
     scratch_folder windows;
     temp_folder_redirect redirect{windows.path()};
     std::wstring const system_temp = windows / L"SystemTemp";
@@ -221,7 +222,8 @@ TEST_F(work_parent_flow, an_untrusted_own_folder_is_refused_and_left_as_it_is) {
 }
 
 TEST_F(work_parent_flow, without_a_windows_folder_there_is_no_parent) {
-    temp_folder_redirect nowhere(windows / L"no such folder");
+    write_bytes(windows / L"a file", "");
+    temp_folder_redirect nowhere(windows / L"a file");
     EXPECT_EQ(parent(), L"");
     EXPECT_EQ(ec, std::errc::not_a_directory);
 }
