@@ -17,6 +17,7 @@
 #include "support/process_windows.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
+#include "support/work_parent_places.h"
 #include "text/crc32.h"
 #include "winsys/file_system.h"
 #include "winsys/kernel_handle.h"
@@ -384,8 +385,9 @@ TEST_F(installed_product, removes_the_installation_in_its_language_and_keeps_wha
                                      maker_data);
     EXPECT_EQ(run.exit_code, 0);
 
-    // The copy left in the temporary folder removes the uninstaller, its log
-    // and the folders that held them once the uninstaller has ended.
+    // The copy, left below the system's temporary folder, which only
+    // administrators may change, removes the uninstaller, its log and the
+    // folders that held them once the uninstaller has ended.
     EXPECT_TRUE(wait_until_gone(uninstaller));
     EXPECT_TRUE(wait_until_gone(root / L"Veltrand Works"));
     EXPECT_FALSE(exists(log_path));
@@ -399,6 +401,12 @@ TEST_F(installed_product, removes_the_installation_in_its_language_and_keeps_wha
         });
     };
     EXPECT_EQ(copies() - copies_before, 2) << "the copy and its folder";
+    auto const pending = removals_at_restart();
+    std::wstring const parent = system_temp_folder() + L"\\veltrand_uninstall_";
+    EXPECT_EQ(std::count_if(pending.begin(), pending.end(),
+                            [&](std::wstring const& name) { return name.find(parent) != std::wstring::npos; }),
+              copies())
+        << "every copy lies below the system's temporary folder";
     for (auto const& path : {main_program, language_module, settings, menu_link, menu, desktop_link})
         EXPECT_FALSE(exists(path)) << kiv::native_path(path);
     EXPECT_TRUE(exists(desktop)) << "it was there before";
@@ -437,8 +445,9 @@ TEST_F(installed_product, refuses_while_the_product_runs) {
     expect_installed();
 }
 
-// With no temporary folder to copy itself into, the uninstaller leaves itself
-// and its log to the next restart.
+// With no parent to copy itself into (no system temporary folder, and
+// something else where the program's own would be), the uninstaller leaves
+// itself and its log to the next restart.
 TEST_F(installed_product, a_log_damaged_in_the_middle_removes_what_it_can_read_and_reports_the_rest) {
     // The record of the language module cut in the middle of its line.
     std::string log = read_bytes(log_path);
@@ -456,7 +465,9 @@ TEST_F(installed_product, a_log_damaged_in_the_middle_removes_what_it_can_read_a
 
     run_result run;
     {
-        temp_folder_redirect const no_temporary_folder(root / L"no such folder");
+        system_temp_set_aside const no_system_temp;
+        own_work_parent_blocked const no_own_parent;
+        ASSERT_TRUE(no_system_temp.set_aside() && no_own_parent.blocked());
         run = run_answering(uninstaller, yes_then_ok);
     }
     ASSERT_EQ(run.boxes.size(), 2u);
