@@ -5,7 +5,6 @@
 #include "winsys/protected_folder.h"
 
 #include <atomic>
-#include <exception>
 #include <filesystem>
 
 namespace kiv {
