@@ -5,8 +5,8 @@
 #include "records/earlier_installation.h"
 #include "text/path_text.h"
 #include "text/version_info.h"
+#include "winsys/folder_rights.h"
 #include "winsys/known_folders.h"
-#include "winsys/link_guard.h"
 
 #include <algorithm>
 #include <optional>
@@ -37,9 +37,13 @@ void examine_installed_product(install_session& session, std::wstring const& reg
         std::vector<std::wstring_view> recorded{registered_program};
         if (uninstaller) recorded.push_back(*uninstaller);
         // A log that anyone may have put in a searched folder (next to the
-        // running setup program, say) never hides the trusted one.
+        // running setup program, say) never hides the trusted one. Its
+        // folder must be kept from everybody but the administrators, not
+        // only owned by them: whoever may write there may have written the log.
         auto const trusted = std::find_if(logs.begin(), logs.end(), [&](std::wstring const& log_path) {
-            return earlier_log_trusted(log_path, recorded, kiv::owned_by_administrators(std::wstring(parent_of(log_path))));
+            return earlier_log_trusted(log_path, recorded,
+                                       kiv::folder_kept_by_administrators(std::wstring(parent_of(log_path)),
+                                                                          kiv::guarded_rights::contents));
         });
         if (trusted != logs.end()) {
             session.uninstall_log.read(*trusted);

@@ -19,7 +19,10 @@
 #include "text/path_text.h"
 #include "winsys/error_text.h"
 #include "winsys/known_folders.h"
+#include "winsys/folder_rights.h"
+#include "winsys/kernel_handle.h"
 #include "winsys/link_guard.h"
+#include "winsys/object_handle.h"
 #include "winsys/protected_folder.h"
 
 #include <windows.h>
@@ -164,14 +167,47 @@ bool make_product_folder(std::wstring const& path) {
     }
 }
 
-bool create_installation_folder(installation_page& page, install_session& session) {
-    product_folder_error.clear();
-    if (session.uninstall_log.create_folders(session.install_folder, &make_product_folder)) return true;
-    std::error_code const error = product_folder_error ? product_folder_error
-                                                       : std::make_error_code(std::errc::not_a_directory);
+void report_folder_failure(installation_page& page, std::error_code const& error) {
     std::wstring const message = format_text(load_text(text_installation_failed), installation_error_code_text(error));
     page.set_status(message);
     page.append_log(message + line_end);
+}
+
+// An installation folder that existed before this run may have been made by
+// anyone (the folder dialog's tail is predictable): it is used only when its
+// owner and rights keep it to the administrators as a folder made here is
+// kept, since the program, the uninstaller and the log written into it later
+// run or are trusted elevated. It is held, without delete sharing, from the
+// check to the end of the run, so that the folder checked is the one written
+// into. An invalid handle and a message on the page when it is refused.
+kiv::kernel_handle hold_existing_installation_folder(installation_page& page, std::wstring const& folder) {
+    kiv::kernel_handle held =
+        kiv::open_as_itself(folder, READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    DWORD code = held ? ERROR_SUCCESS : GetLastError();
+    if (held && kiv::is_link(held.get())) code = kiv::error_link_refused;
+    else if (held && !kiv::folder_kept_by_administrators(held.get(), folder, kiv::guarded_rights::contents))
+        code = ERROR_ACCESS_DENIED;
+    if (code == ERROR_SUCCESS) return held;
+    report_folder_failure(page, std::error_code(static_cast<int>(code), std::system_category()));
+    page.append_log(folder + line_end + error_text(code) + line_end);
+    return {};
+}
+
+bool is_folder(std::wstring const& path) {
+    DWORD const attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Makes the installation folder, or holds the one that exists in `held`.
+bool create_installation_folder(installation_page& page, install_session& session, kiv::kernel_handle& held) {
+    if (is_folder(session.install_folder)) {
+        held = hold_existing_installation_folder(page, session.install_folder);
+        return static_cast<bool>(held);
+    }
+    product_folder_error.clear();
+    if (session.uninstall_log.create_folders(session.install_folder, &make_product_folder)) return true;
+    report_folder_failure(page, product_folder_error ? product_folder_error
+                                                     : std::make_error_code(std::errc::not_a_directory));
     return false;
 }
 
@@ -219,7 +255,8 @@ bool run_installation(installation_page& page) {
         kiv::uninstall_log& log;
         ~backups_of_this_run() { log.keep_backups_in({}); }
     } const backups{session.uninstall_log};
-    if (!create_installation_folder(page, session)) {
+    kiv::kernel_handle existing_folder;  // held to the end of the run
+    if (!create_installation_folder(page, session, existing_folder)) {
         undo_run(page, session, *work);
         return false;
     }

@@ -84,7 +84,7 @@ result on_file_begin(installation_run& run, payload_entry const& entry) {
             return result::skip;
         case shared_data_action::leave_and_record:
             // Left as it is; a copy that cannot be made changes nothing.
-            session.uninstall_log.add_file(destination, shared_data, true);
+            session.uninstall_log.add_file(destination, shared_data, true, entry.guard_base);
             session.uninstall_log.complete_last(true, L"");
             session.uninstall_log.note_found(destination);
             open_to_users(run.page, entry);
@@ -104,7 +104,8 @@ result on_file_begin(installation_run& run, payload_entry const& entry) {
     // could not be put back. The run fails here, before a byte is written.
     if (entry.kind != runtime_setup)
         if (std::error_code const error =
-                session.uninstall_log.add_file(destination, static_cast<std::uint8_t>(entry.kind), copy_backup))
+                session.uninstall_log.add_file(destination, static_cast<std::uint8_t>(entry.kind), copy_backup,
+                                               entry.guard_base))
             throw std::system_error(error, "backup");
     return result::proceed;
 }

@@ -1,6 +1,7 @@
 #include "records/backup.h"
 
 #include "winsys/file_system.h"
+#include "winsys/guarded_moves.h"
 #include "winsys/work_parent.h"
 
 #include <boost/uuid/random_generator.hpp>
@@ -52,12 +53,22 @@ std::wstring make_backup(std::wstring const& source, bool copy, std::wstring con
     return make_backup(source, copy, folder, error);
 }
 
-std::wstring make_backup(std::wstring const& source, bool copy, std::wstring const& folder, std::error_code& error) {
+std::wstring make_backup(std::wstring const& source, bool copy, std::wstring const& folder, std::error_code& error,
+                         std::wstring const& base) {
     error.clear();
     std::wstring name = make_temp_path(L"kiv-%%%%%.tmp", folder);
     if (source.empty()) return name;
-    const bool made = copy ? copy_new_file(source, name, error) : move_file(source, name, error);
-    return made ? name : std::wstring();
+    try {
+        if (set_aside_below(base_or_root(base, source), source, name, copy)) return name;
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+    } catch (fs::filesystem_error const& failure) {
+        error = failure.code();
+    }
+    return {};
+}
+
+std::wstring base_or_root(std::wstring const& base, std::wstring const& path) {
+    return base.empty() ? wide_path(native_path(path).root_path()) : base;
 }
 
 std::wstring make_name_beside(std::wstring const& path) {

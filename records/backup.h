@@ -24,9 +24,16 @@ std::wstring make_temp_path(std::wstring_view pattern, std::wstring const& folde
 // Sets `source` aside under a fresh name "kiv-%%%%%.tmp" of `folder` (the
 // temporary folder when empty), by a copy or by a move, and returns that
 // name; empty when the copy or the move failed, and then `error` says why.
-// With an empty `source` it only names a backup for the caller to fill.
+// The file is reached from `base` down without following a link
+// (guarded_moves.h; an empty base: from the root of the path). With an
+// empty `source` it only names a backup for the caller to fill.
 std::wstring make_backup(std::wstring const& source, bool copy, std::wstring const& folder = {});
-std::wstring make_backup(std::wstring const& source, bool copy, std::wstring const& folder, std::error_code& error);
+std::wstring make_backup(std::wstring const& source, bool copy, std::wstring const& folder, std::error_code& error,
+                         std::wstring const& base = {});
+
+// `base`, or, when it is empty, the root of `path` ("C:\"): where the guard
+// of a record's path starts.
+std::wstring base_or_root(std::wstring const& base, std::wstring const& path);
 
 // A fresh name beside `path` ("<path>.%%%%%.new"), drawn again while
 // something of that name exists.

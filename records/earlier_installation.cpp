@@ -35,8 +35,8 @@ std::vector<std::wstring> earlier_log_folders(std::optional<std::wstring_view> u
 }
 
 bool earlier_log_trusted(std::wstring_view log_path, std::vector<std::wstring_view> const& machine_recorded,
-                         std::optional<bool> folder_owned_by_administrators) {
-    if (folder_owned_by_administrators != true) return false;
+                         std::optional<bool> folder_kept_by_administrators) {
+    if (folder_kept_by_administrators != true) return false;
     std::wstring_view const log_folder = parent_of(log_path);
     for (std::wstring_view recorded : machine_recorded) {
         std::wstring_view const folder = parent_of(recorded);

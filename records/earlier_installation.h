@@ -42,11 +42,13 @@ std::vector<std::wstring> earlier_log_folders(std::optional<std::wstring_view> u
 // folders and its records (which later runs move aside and delete): only a
 // log in the folder of the registered program or of the recorded uninstaller
 // (`machine_recorded`: paths that the machine's registry, which only
-// administrators write, names), in a folder that the administrators own. Any
-// other log (next to the running setup program, say: a downloads folder)
-// gives at most the shortcut choice.
+// administrators write, names), in a folder that the administrators own and
+// that nobody else may write into, delete from or change the rights or the
+// owner of (`folder_kept_by_administrators`: kiv::kept_by_administrators for
+// guarded_rights::contents). Any other log (next to the running setup
+// program, say: a downloads folder) gives at most the shortcut choice.
 bool earlier_log_trusted(std::wstring_view log_path, std::vector<std::wstring_view> const& machine_recorded,
-                         std::optional<bool> folder_owned_by_administrators);
+                         std::optional<bool> folder_kept_by_administrators);
 
 // The uninstall log's file name.
 inline constexpr wchar_t earlier_log_name[] = L"Uninstall.ulog";

@@ -31,6 +31,10 @@ struct log_record {
     // a rollback leaves whatever is there rather than delete what it cannot
     // put back.
     bool unsaved_original = false;
+    // The folder below which the rollback acts on `payload` and puts the
+    // backup back (a folder that only administrators or the system can
+    // change); empty: from the root of the path. Never written to the file.
+    std::wstring base = {};
 };
 
 }  // namespace kiv

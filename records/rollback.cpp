@@ -1,8 +1,11 @@
 // Undoing a failed installation from its records, and the end of backups.
 #include "records/uninstall_log.h"
 
+#include "records/backup.h"
 #include "records/key_backup.h"
 #include "winsys/file_system.h"
+#include "winsys/guarded_moves.h"
+#include "winsys/link_guard.h"
 
 #include <filesystem>
 
@@ -12,12 +15,25 @@ namespace kiv {
 
 namespace {
 
-// Removes a file or an empty folder; one that is already gone is no error.
-std::error_code remove_path(std::wstring const& path) {
-    std::error_code ec;
-    fs::remove(native_path(path), ec);
-    if (ec == std::errc::no_such_file_or_directory) ec.clear();
-    return ec;
+// Removes the record's file or empty folder from its base down, never
+// through a link; one that is already gone is no error.
+std::error_code remove_path(log_record const& record) {
+    try {
+        remove_below(base_or_root(record.base, record.payload), record.payload);
+        return {};
+    } catch (fs::filesystem_error const& failure) {
+        return failure.code();
+    }
+}
+
+// Puts the record's backup back in its place, from its base down.
+std::error_code put_back(log_record const& record) {
+    try {
+        put_back_below(record.backup, base_or_root(record.base, record.payload), record.payload);
+        return {};
+    } catch (fs::filesystem_error const& failure) {
+        return failure.code();
+    }
 }
 
 // Undoes one record; the failure, if any, names what stays and where the
@@ -25,7 +41,7 @@ std::error_code remove_path(std::wstring const& path) {
 std::optional<uninstall_log::undo_failure> undo(log_record const& record) {
     switch (record.type) {
     case record_type::created_folder:
-        if (auto ec = remove_path(record.payload)) return uninstall_log::undo_failure{record.payload, ec, {}};
+        if (auto ec = remove_path(record)) return uninstall_log::undo_failure{record.payload, ec, {}};
         return std::nullopt;
     case record_type::uninstall_key:
         if (record.unsaved_original) return std::nullopt;
@@ -41,12 +57,12 @@ std::optional<uninstall_log::undo_failure> undo(log_record const& record) {
         return std::nullopt;
     default:  // files, shortcuts, the DirectX record and the unnamed type 3
         if (record.unsaved_original) return std::nullopt;
-        if (auto ec = remove_path(record.payload)) return uninstall_log::undo_failure{record.payload, ec, record.backup};
+        if (!record.payload.empty())
+            if (auto ec = remove_path(record)) return uninstall_log::undo_failure{record.payload, ec, record.backup};
         if (record.backup.empty()) return std::nullopt;
-        std::error_code ec;
         // A shortcut whose path was never learnt cannot take its old file back.
-        if (record.payload.empty()) ec = std::make_error_code(std::errc::invalid_argument);
-        else move_file(record.backup, record.payload, ec);
+        std::error_code const ec =
+            record.payload.empty() ? std::make_error_code(std::errc::invalid_argument) : put_back(record);
         if (ec) return uninstall_log::undo_failure{record.payload.empty() ? record.backup : record.payload, ec,
                                                    record.backup};
         return std::nullopt;

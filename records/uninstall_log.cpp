@@ -26,7 +26,7 @@ bool is_shortcut_file(std::wstring const& path) {
     return path.size() > 4 && equal_ignoring_case(path.substr(path.size() - 4), L".lnk");
 }
 
-bool uninstall_log::create_folders(std::wstring const& path, folder_maker make) {
+bool uninstall_log::create_folders(std::wstring const& path, folder_maker make, std::wstring const& base) {
     fs::path folder = native_path(path);
     if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
     std::error_code ec;
@@ -34,7 +34,7 @@ bool uninstall_log::create_folders(std::wstring const& path, folder_maker make) 
     if (fs::exists(status)) return fs::is_directory(status);
     auto parent = folder.parent_path();
     if (!parent.empty() && parent != folder && parent != folder.root_path() &&
-        !create_folders(wide_path(parent), make))
+        !create_folders(wide_path(parent), make, base))
         return false;
     if (make) {
         if (!make(wide_path(folder))) return false;
@@ -42,7 +42,7 @@ bool uninstall_log::create_folders(std::wstring const& path, folder_maker make) 
         fs::create_directory(folder, ec);  // a failure shows in the check below
     }
     if (!fs::is_directory(folder, ec)) return false;
-    new_records_.push_back({record_type::created_folder, wide_path(folder), {}, true, no_detail});
+    new_records_.push_back({record_type::created_folder, wide_path(folder), {}, true, no_detail, false, base});
     return true;
 }
 
@@ -53,13 +53,14 @@ void uninstall_log::add(log_record record) {
     pending_ = true;
 }
 
-std::error_code uninstall_log::add_file(std::wstring const& path, std::uint8_t kind, bool copy_backup) {
-    create_folders(wide_path(native_path(path).parent_path()));
-    log_record record{record_type::installed_file, path, {}, false, kind};
+std::error_code uninstall_log::add_file(std::wstring const& path, std::uint8_t kind, bool copy_backup,
+                                        std::wstring const& base) {
+    create_folders(wide_path(native_path(path).parent_path()), nullptr, base);
+    log_record record{record_type::installed_file, path, {}, false, kind, false, base};
     reserve_record();
     std::error_code error;
     if (exists(path)) {
-        record.backup = make_backup(path, copy_backup, backup_folder_, error);
+        record.backup = make_backup(path, copy_backup, backup_folder_, error, base);
         record.unsaved_original = record.backup.empty();
         if (record.unsaved_original && !error) error = std::make_error_code(std::errc::io_error);
     }
@@ -70,7 +71,7 @@ std::error_code uninstall_log::add_file(std::wstring const& path, std::uint8_t k
 void uninstall_log::add_shortcut(bool on_desktop, std::wstring const& folder) {
     create_folders(folder);
     const auto type = on_desktop ? record_type::desktop_link : record_type::program_link;
-    log_record record{type, {}, {}, false, no_detail};
+    log_record record{type, {}, {}, false, no_detail, false, folder};
     reserve_record();
     auto old = std::find_if(old_records_.begin(), old_records_.end(),
                             [type](log_record const& r) { return r.type == type; });
@@ -78,8 +79,10 @@ void uninstall_log::add_shortcut(bool on_desktop, std::wstring const& folder) {
     // when it is a shortcut in that folder: a record that names anything
     // else is not acted on.
     if (old != old_records_.end() && is_shortcut_file(old->payload) && is_inside(folder, old->payload) &&
-        exists(old->payload))
-        record.backup = make_backup(old->payload, false, backup_folder_);
+        exists(old->payload)) {
+        std::error_code ignored;  // without a backup the rollback puts nothing back
+        record.backup = make_backup(old->payload, false, backup_folder_, ignored, folder);
+    }
     add(std::move(record));
 }
 

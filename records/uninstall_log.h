@@ -46,16 +46,20 @@ public:
     // `make`, when given, creates each missing folder instead (with rights of
     // its own); a folder it fails to make (one that someone else made
     // meanwhile, say) ends the creation with false.
+    // A rollback removes them from `base` down (log_record::base).
     using folder_maker = bool (*)(std::wstring const& path);
-    bool create_folders(std::wstring const& path, folder_maker make = nullptr);
+    bool create_folders(std::wstring const& path, folder_maker make = nullptr, std::wstring const& base = {});
 
     // Records a file about to be installed at `path` (`kind`: its payload
     // kind), after creating its folder. A file already there is set aside
     // first: copied when `copy_backup`, else moved. The error of the copy or
     // move when such a file could not be set aside: the record then has no
     // backup, a rollback leaves that path alone, and the caller must not
-    // change the file.
-    std::error_code add_file(std::wstring const& path, std::uint8_t kind, bool copy_backup);
+    // change the file. The file, and its backup when it is put back, are
+    // reached from `base` down without following a link (the folder guard's
+    // base of the path; empty: from its root).
+    std::error_code add_file(std::wstring const& path, std::uint8_t kind, bool copy_backup,
+                             std::wstring const& base = {});
 
     // Notes for the companion file a file this installation wrote, with the
     // CRC-32 of its content, or one it found in place and left.
@@ -66,7 +70,8 @@ public:
     // in the Start menu), after creating the folder. The shortcut of the same
     // kind that the previous installation made is moved aside, if it exists
     // and is a ".lnk" file in `folder` (a record naming anything else is left
-    // alone).
+    // alone). `folder` (a folder of the system) is the base below which the
+    // shortcuts are acted on.
     void add_shortcut(bool on_desktop, std::wstring const& folder);
 
     // Records the product's Uninstall registry key, about to be written.

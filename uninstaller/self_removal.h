@@ -5,10 +5,12 @@
 // "/cleanup", handing it a handle of its own process. The copy waits for
 // this process to end, then deletes the uninstaller, its log and the created
 // folders that held them (when they are empty), and finally has its own file
-// and folder deleted at the next restart (MoveFileExW with
-// MOVEFILE_DELAY_UNTIL_REBOOT: the copy is a running program in its turn).
-// When the copy cannot be made or started, the uninstaller schedules its own
-// file, its log and those folders for the next restart instead.
+// deleted at the next restart: renamed by its handle into a fresh folder at
+// the root of its volume that only administrators can change, and that name
+// scheduled (kiv::remove_or_schedule), so that no path through the user's
+// temporary folder is resolved at the restart; its emptied folder goes at
+// once. When the copy cannot be made or started, the uninstaller's log goes
+// at once and its own file waits for the restart in the same way.
 #pragma once
 
 #include <cstddef>

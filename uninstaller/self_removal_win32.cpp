@@ -6,8 +6,10 @@
 #include "text/path_text.h"
 #include "winsys/file_system.h"
 #include "winsys/kernel_handle.h"
+#include "winsys/link_guard.h"
 #include "winsys/module_path.h"
 #include "winsys/protected_folder.h"
+#include "winsys/restart_removal.h"
 
 #include <windows.h>
 
@@ -27,8 +29,19 @@ std::wstring log_beside(std::wstring const& program) {
 // The log's companion (records/file_sums.h) goes with it.
 std::wstring sums_beside(std::wstring const& program) { return kiv::file_sums_path(log_beside(program)); }
 
-bool schedule_for_restart(std::wstring const& path) {
-    return MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+// Deletes a file of the uninstaller's folder now, or prepares its deletion at
+// the next restart where nobody else can change what the name leads to
+// (kiv::remove_or_schedule: a running program is moved aside first).
+bool remove_now_or_at_restart(std::wstring const& path) {
+    return kiv::remove_or_schedule(std::wstring(parent_of(path)), path).result != kiv::removal_result::failed;
+}
+
+// An empty folder goes now; one that still holds something stays.
+void remove_if_empty(std::wstring const& folder) {
+    try {
+        kiv::remove_below(std::wstring(parent_of(folder)), folder);
+    } catch (std::exception const&) {
+    }
 }
 
 // The log is read-only; the program may still be mapped for a moment after
@@ -44,16 +57,15 @@ bool delete_when_free(std::wstring const& path) {
     return false;
 }
 
-// The fallback: everything goes at the next restart, folders after what
-// they hold (a folder that is not empty then is left).
+// The fallback: what can go goes now, the running program at the next
+// restart; the folders go when that leaves them empty (no folder is
+// scheduled by its path, which others might have replaced by then).
 bool schedule_all(std::wstring const& program, std::size_t folder_levels) {
-    bool scheduled = schedule_for_restart(program);
-    SetFileAttributesW(log_beside(program).c_str(), FILE_ATTRIBUTE_NORMAL);
-    scheduled = schedule_for_restart(log_beside(program)) && scheduled;
-    SetFileAttributesW(sums_beside(program).c_str(), FILE_ATTRIBUTE_NORMAL);
-    schedule_for_restart(sums_beside(program));  // an older installer's log has none
-    for (std::wstring const& folder : cleanup_folders(program, folder_levels)) schedule_for_restart(folder);
-    return scheduled;
+    bool done = remove_now_or_at_restart(program);
+    done = remove_now_or_at_restart(log_beside(program)) && done;
+    remove_now_or_at_restart(sums_beside(program));  // an older installer's log has none
+    for (std::wstring const& folder : cleanup_folders(program, folder_levels)) remove_if_empty(folder);
+    return done;
 }
 
 // A copy of the program in a folder made for it: a fresh name, so that
@@ -150,9 +162,11 @@ int run_cleanup(cleanup_order const& order) {
             schedule_all(order.program, order.folder_levels);
         }
     }
-    // This copy, and then its folder, at the next restart.
+    // This copy at the next restart, moved out of the temporary folder,
+    // where its user could replace the scheduled path meanwhile; its folder,
+    // empty then, now.
     std::wstring const self = kiv::module_file_name(nullptr);
-    schedule_for_restart(self);
-    schedule_for_restart(std::wstring(parent_of(self)));
+    remove_now_or_at_restart(self);
+    remove_if_empty(std::wstring(parent_of(self)));
     return 0;
 }

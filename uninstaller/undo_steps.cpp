@@ -10,6 +10,7 @@
 #include "winsys/error_text.h"
 #include "winsys/link_guard.h"
 #include "winsys/registry.h"
+#include "winsys/restart_removal.h"
 
 #include <windows.h>
 
@@ -35,34 +36,27 @@ DWORD remove_guarded(std::wstring const& root, std::wstring const& path) {
     }
 }
 
-// A file that another program holds open, or a program that runs.
-bool is_in_use(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
-}
-
 // Deletes a file, read-only or not; one that is gone already is no failure.
-// A file in use is left to Windows to delete at the next restart; it stays
-// in the log until it is gone.
+// A running program, or a file that another program holds open, waits for
+// the next restart where nobody else can swap what the scheduled name leads
+// to (kiv::remove_or_schedule); it stays in the log until it is gone. A file
+// that may not be deleted (access denied) is a failure, never a wait.
 void remove_file(undo_step const& step, uninstall_outcome& outcome) {
     std::wstring const& path = step.path;
-    DWORD error = remove_guarded(step.root, path);
-    if (error == 0) return;
-    if (error == ERROR_ACCESS_DENIED) {
-        DWORD const attributes = GetFileAttributesW(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
-            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-            SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
-            error = remove_guarded(step.root, path);
-            if (error == 0) return;
-            SetFileAttributesW(path.c_str(), attributes);
-        }
-    }
-    if (is_missing(error)) return;
-    outcome.left.push_back(path);
-    if (is_in_use(error) && MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+    kiv::removal_report const report = kiv::remove_or_schedule(step.root, path);
+    switch (report.result) {
+    case kiv::removal_result::removed:
+    case kiv::removal_result::missing:
+        return;
+    case kiv::removal_result::at_restart:
+        outcome.left.push_back(path);
         outcome.scheduled.push_back(path);
-    else
-        add_failure(outcome, path, error);
+        return;
+    case kiv::removal_result::failed:
+        outcome.left.push_back(path);
+        add_failure(outcome, path, report.error);
+        return;
+    }
 }
 
 // A data file or a sample goes only when the companion of the log proves

@@ -87,6 +87,16 @@ private:
 // owned_by_administrators, read from the handle: READ_CONTROL access). None
 // when that cannot be told.
 std::optional<bool> object_owned_by_administrators(void* object);
+
+// Whether the open object lies in `base` or below it, by the final paths of
+// both (for an object whose folders from the base are held).
+bool object_lies_below(std::wstring const& base, void* object);
+
+// Whether the file system keeps owners and rights on files. Wine keeps
+// neither: every object reports the user who asks as its owner, with full
+// control, and no right that an owner or an entry could change is enforced;
+// the owner and rights checks then have nothing to tell apart.
+bool file_system_keeps_security();
 #endif
 
 namespace detail {

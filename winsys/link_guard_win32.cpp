@@ -45,6 +45,16 @@ folder_chain::~folder_chain() = default;
 folder_chain::folder_chain(folder_chain&&) noexcept = default;
 folder_chain& folder_chain::operator=(folder_chain&&) noexcept = default;
 
+bool object_lies_below(std::wstring const& base, void* object) {
+    // With the folders above held, the final path tells where the object
+    // really is; the base's own final path may differ (a redirected folder).
+    kernel_handle const root = open_as_itself(base, FILE_READ_ATTRIBUTES,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    std::wstring const where = final_path(object);
+    std::wstring const root_where = root ? final_path(root.get()) : std::wstring();
+    return !where.empty() && !root_where.empty() && is_inside(root_where, where);
+}
+
 bool remove_below(std::wstring const& base, std::wstring const& path) {
     std::wstring const whole = normal_absolute_path(path);
     if (whole.empty() || !is_inside(base, whole)) throw_link_refused("outside its folder", path);
@@ -58,14 +68,7 @@ bool remove_below(std::wstring const& base, std::wstring const& path) {
         if (missing_error(code)) return false;
         throw_error("cannot open for deletion", whole, code);
     }
-    // The folders above are held, so the final path tells where the object
-    // really is; the base's own final path may differ (a redirected folder).
-    kernel_handle const root = open_as_itself(base, FILE_READ_ATTRIBUTES,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-    std::wstring const where = final_path(object.get());
-    std::wstring const root_where = root ? final_path(root.get()) : std::wstring();
-    if (where.empty() || root_where.empty() || !is_inside(root_where, where))
-        throw_link_refused("outside its folder", whole);
+    if (!object_lies_below(base, object.get())) throw_link_refused("outside its folder", whole);
 
     FILE_DISPOSITION_INFO disposition{TRUE};
     if (!SetFileInformationByHandle(object.get(), FileDispositionInfo, &disposition, sizeof disposition))
@@ -121,11 +124,13 @@ std::optional<bool> owner_from_file_system(std::wstring const& path) {
 
 }  // namespace detail
 
+bool file_system_keeps_security() {
+    static bool const keeps = !running_on_wine();
+    return keeps;
+}
+
 std::optional<bool> object_owned_by_administrators(void* object) {
-    // Wine keeps no owners: every object reports the user who asks as its
-    // owner, and no rights are enforced that an owner could change.
-    static bool const no_owners = running_on_wine();
-    if (no_owners) return true;
+    if (!file_system_keeps_security()) return true;
     try {
         heap_block const descriptor = read_object_security(object, OWNER_SECURITY_INFORMATION);
         PSID owner = nullptr;

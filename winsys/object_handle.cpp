@@ -6,6 +6,10 @@
 
 #include <winternl.h>
 
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
 namespace kiv {
 
 kernel_handle open_as_itself(std::wstring const& path, DWORD access, DWORD sharing) {
@@ -32,34 +36,82 @@ std::wstring native_name(std::wstring const& path) {
 
 }  // namespace
 
-kernel_handle create_folder_as_itself(std::wstring const& path, PSECURITY_DESCRIPTOR security, DWORD access,
-                                      DWORD sharing) {
+namespace {
+
+using nt_status_to_error = ULONG(NTAPI*)(NTSTATUS);
+
+// Sets the thread's last error from an NTSTATUS; false for a failure.
+bool nt_succeeded(NTSTATUS status) {
+    if (status >= 0) return true;
+    static auto const to_error = ntdll_function<nt_status_to_error>("RtlNtStatusToDosError");
+    SetLastError(to_error ? to_error(status) : ERROR_GEN_FAILURE);
+    return false;
+}
+
+// NtCreateFile with FILE_CREATE: `name` relative to `folder`, or a native
+// name without a folder.
+kernel_handle create_new_object(HANDLE folder, std::wstring name, PSECURITY_DESCRIPTOR security, DWORD access,
+                                DWORD sharing, ULONG options) {
     using create_file = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER,
                                          ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
-    using status_to_error = ULONG(NTAPI*)(NTSTATUS);
     static create_file const nt_create_file = ntdll_function<create_file>("NtCreateFile");
-    static status_to_error const to_error = ntdll_function<status_to_error>("RtlNtStatusToDosError");
-    std::wstring name = native_name(path);
-    if (!nt_create_file || !to_error || name.empty() || name.size() * sizeof(wchar_t) > 0xFFFE) {
+    if (!nt_create_file || name.empty() || name.size() * sizeof(wchar_t) > 0xFFFE) {
         SetLastError(ERROR_INVALID_NAME);
         return {};
     }
     UNICODE_STRING text{static_cast<USHORT>(name.size() * sizeof(wchar_t)),
                         static_cast<USHORT>(name.size() * sizeof(wchar_t)), name.data()};
-    OBJECT_ATTRIBUTES attributes{sizeof(OBJECT_ATTRIBUTES), nullptr, &text, OBJ_CASE_INSENSITIVE, security, nullptr};
+    OBJECT_ATTRIBUTES attributes{sizeof(OBJECT_ATTRIBUTES), folder, &text, OBJ_CASE_INSENSITIVE, security, nullptr};
     IO_STATUS_BLOCK io{};
-    constexpr ULONG create_only = 0x2;                   // FILE_CREATE
-    constexpr ULONG as_folder = 0x1;                     // FILE_DIRECTORY_FILE
-    constexpr ULONG synchronous = 0x20;                  // FILE_SYNCHRONOUS_IO_NONALERT
+    constexpr ULONG create_only = 0x2;    // FILE_CREATE
+    constexpr ULONG synchronous = 0x20;   // FILE_SYNCHRONOUS_IO_NONALERT
     HANDLE handle = nullptr;
-    NTSTATUS const status =
-        nt_create_file(&handle, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, sharing,
-                       create_only, as_folder | synchronous, nullptr, 0);
-    if (status < 0) {
-        SetLastError(to_error(status));
+    if (!nt_succeeded(nt_create_file(&handle, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
+                                     sharing, create_only, options | synchronous, nullptr, 0)))
+        return {};
+    return kernel_handle(handle);
+}
+
+bool is_plain_name(std::wstring const& name) {
+    return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/:") == std::wstring::npos;
+}
+
+}  // namespace
+
+kernel_handle create_folder_as_itself(std::wstring const& path, PSECURITY_DESCRIPTOR security, DWORD access,
+                                      DWORD sharing) {
+    constexpr ULONG as_folder = 0x1;  // FILE_DIRECTORY_FILE
+    return create_new_object(nullptr, native_name(path), security, access, sharing, as_folder);
+}
+
+kernel_handle create_file_in(HANDLE folder, std::wstring const& name, DWORD access) {
+    if (!folder || !is_plain_name(name)) {
+        SetLastError(ERROR_INVALID_NAME);
         return {};
     }
-    return kernel_handle(handle);
+    constexpr ULONG as_file = 0x40;  // FILE_NON_DIRECTORY_FILE
+    return create_new_object(folder, name, nullptr, access, 0, as_file);
+}
+
+bool rename_into(HANDLE object, HANDLE folder, std::wstring const& name) {
+    using set_information = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
+    static auto const nt_set_information = ntdll_function<set_information>("NtSetInformationFile");
+    std::wstring const target = folder ? name : native_name(name);
+    if (!nt_set_information || (folder ? !is_plain_name(name) : target.empty())) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    // FILE_RENAME_INFORMATION: never replacing, the name after its length.
+    std::size_t const name_bytes = target.size() * sizeof(wchar_t);
+    std::vector<std::byte> buffer(offsetof(FILE_RENAME_INFO, FileName) + name_bytes + sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = folder;
+    info->FileNameLength = static_cast<DWORD>(name_bytes);
+    std::memcpy(info->FileName, target.data(), name_bytes);
+    IO_STATUS_BLOCK io{};
+    constexpr ULONG file_rename_information = 10;
+    return nt_succeeded(nt_set_information(object, &io, info, static_cast<ULONG>(buffer.size()), file_rename_information));
 }
 
 bool is_link(HANDLE object) {

@@ -24,6 +24,21 @@ kernel_handle open_as_itself(std::wstring const& path, DWORD access, DWORD shari
 kernel_handle create_folder_as_itself(std::wstring const& path, PSECURITY_DESCRIPTOR security, DWORD access,
                                       DWORD sharing);
 
+// Creates the file `name` (a name without a folder) in the open folder
+// `folder` and returns the handle of the creating call, unshared: an object
+// already of that name is never opened, and no path is resolved again
+// above the folder. An invalid handle on failure (the reason in
+// GetLastError()).
+kernel_handle create_file_in(HANDLE folder, std::wstring const& name, DWORD access);
+
+// Renames the open object (opened with DELETE access) to `name` in the open
+// folder `folder` (a name without a folder), or, with a null folder, to the
+// fully qualified path `name`; never over an existing object. A file keeps
+// its identity, its rights and its content; a running program can be
+// renamed. False on failure (the reason in GetLastError(); another volume
+// gives ERROR_NOT_SAME_DEVICE).
+bool rename_into(HANDLE object, HANDLE folder, std::wstring const& name);
+
 // What the open object is; a failed query counts as a link, so that nothing
 // is done to an object that cannot be told apart.
 bool is_link(HANDLE object);

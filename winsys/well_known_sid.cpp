@@ -32,6 +32,9 @@ owned_sid make_well_known_sid(well_known_sid kind) {
         advapi32::AllocateAndInitializeSid(&creator, 1, SECURITY_CREATOR_OWNER_RIGHTS_RID, 0, 0, 0, 0, 0, 0, 0,
                                            &sid);
         break;
+    case well_known_sid::creator_owner:
+        advapi32::AllocateAndInitializeSid(&creator, 1, SECURITY_CREATOR_OWNER_RID, 0, 0, 0, 0, 0, 0, 0, &sid);
+        break;
     case well_known_sid::trusted_installer:
         advapi32::AllocateAndInitializeSid(&nt, 6, SECURITY_SERVICE_ID_BASE_RID, 956008885u, 3418522649u,
                                            1831038044u, 1853292631u, 2271478464u, 0, 0, &sid);

@@ -13,6 +13,7 @@ enum class well_known_sid {
     users,           // S-1-5-32-545
     local_system,    // S-1-5-18
     owner_rights,    // S-1-3-4: stands for the object's owner in a DACL
+    creator_owner,   // S-1-3-0: stands for the creator of an object that inherits the entry
     trusted_installer,  // S-1-5-80-956008885-...: the owner of Windows' own files
 };
 

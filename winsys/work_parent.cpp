@@ -4,29 +4,24 @@
 #include "winsys/link_guard.h"
 #include "winsys/protected_folder.h"
 
-#include <atomic>
 #include <filesystem>
 
 namespace kiv {
 
 namespace {
 
-std::atomic<rights_prober> current_rights_prober{&detail::rights_from_file_system};
-
 std::wstring joined(std::wstring const& folder, std::wstring_view name) {
     return wide_path(native_path(folder) / native_path(std::wstring(name)));
 }
 
-// The handle's answers and the replaceable probes together: what either
-// counts against the folder, counts.
+// The handle's answers and the replaceable link and owner probes together:
+// what either counts against the folder, counts.
 parent_probe probe(std::wstring const& path) {
     parent_probe found = detail::probe_parent(path);
     if (!found.exists) return found;
     if (probe_path(path).link) found.link = true;
     std::optional<bool> const owned = owned_by_administrators(path);
     if (!owned || !*owned) found.owned_by_administrators = owned;
-    std::optional<bool> const others = changeable_by_others(path);
-    if (!others || *others) found.changeable_by_others = others;
     return found;
 }
 
@@ -44,24 +39,6 @@ bool trusted_own_folder(parent_probe const& probe) {
     return probe.exists && probe.folder && !probe.link && probe.owned_by_administrators.value_or(false) &&
            !probe.changeable_by_others.value_or(true);
 }
-
-bool dacl_lets_others_change(bool has_dacl, std::span<access_entry const> entries) {
-    if (!has_dacl) return true;
-    for (access_entry const& entry : entries) {
-        if (entry.type == access_entry::kind::other) return true;
-        // A deny entry takes nothing from the trusted accounts that could
-        // matter here, and gives nothing to anyone.
-        if (entry.type == access_entry::kind::allowed && !entry.trusted && (entry.mask & changing_rights) != 0)
-            return true;
-    }
-    return false;
-}
-
-rights_prober replace_rights_prober(rights_prober prober) noexcept {
-    return current_rights_prober.exchange(prober ? prober : &detail::rights_from_file_system);
-}
-
-std::optional<bool> changeable_by_others(std::wstring const& path) { return current_rights_prober.load()(path); }
 
 std::wstring work_parent_folder(std::wstring_view own_name, std::error_code& ec) {
     std::wstring const windows = system_windows_folder(ec);

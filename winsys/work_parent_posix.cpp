@@ -1,6 +1,7 @@
 #include "winsys/work_parent.h"
 
 #include "winsys/file_system.h"
+#include "winsys/folder_rights.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,8 +16,9 @@ std::wstring system_windows_folder(std::error_code& ec) { return temp_folder(ec)
 namespace detail {
 
 // Opened as itself (a symbolic link is not followed) and checked on that
-// descriptor. There are no owners or DACLs to read here: those come from
-// the replaceable probes alone.
+// descriptor. There are no owners or DACLs to read here: the owner comes
+// from the owner probe alone, the rights from the rights seam or, without
+// one, from the mode (group or world may write).
 parent_probe probe_parent(std::wstring const& path) {
     int const fd = ::open(native_path(path).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
@@ -28,14 +30,10 @@ parent_probe probe_parent(std::wstring const& path) {
     bool const known = ::fstat(fd, &status) == 0;
     ::close(fd);
     if (!known) return {true, false, false, std::nullopt, std::nullopt};
-    return {true, S_ISDIR(status.st_mode), S_ISLNK(status.st_mode), true, false};
-}
-
-// Others may change what group or world may write.
-std::optional<bool> rights_from_file_system(std::wstring const& path) {
-    struct stat status {};
-    if (::lstat(native_path(path).c_str(), &status) != 0) return std::nullopt;
-    return (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    std::optional<object_rights> const rights = probed_rights(path);
+    bool const changeable = rights ? !kept_by_administrators(*rights, guarded_rights::contents)
+                                   : (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    return {true, S_ISDIR(status.st_mode), S_ISLNK(status.st_mode), true, changeable};
 }
 
 }  // namespace detail

@@ -4,6 +4,7 @@
 #include "records/uninstall_log.h"
 #include "support/log_files.h"
 #include "support/records_fixture.h"
+#include "winsys/link_guard.h"
 #include "winsys/work_parent.h"
 
 #include <gtest/gtest.h>
@@ -243,4 +244,65 @@ TEST(backup_names, the_working_folder_has_a_random_uuid) {
     EXPECT_TRUE(has_form(path.filename().wstring(), L"veltrand_{########-####-4###-?###-############}"))
         << first;
     EXPECT_FALSE(exists(first));  // named, not made
+}
+
+// A shared data folder that someone else can change: the file is set aside
+// and put back from the base down, never through a link that appears on the
+// way, at the file itself, or as a second name of a file elsewhere.
+TEST(rollback, backups_and_their_return_never_follow_a_link) {
+    namespace fs = std::filesystem;
+    enum class attack { folder_link_before_backup, folder_swapped_before_rollback, link_at_the_file, second_name };
+    for (attack const how : {attack::folder_link_before_backup, attack::folder_swapped_before_rollback,
+                             attack::link_at_the_file, attack::second_name}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        records_fixture f;
+        std::wstring const base = f.folder / L"shared";
+        std::wstring const maker = base + L"/Veltrand Works";
+        std::wstring const data = maker + L"/settings.cfg";
+        std::wstring const elsewhere = f.folder / L"system";
+        std::wstring const victim = elsewhere + L"/settings.cfg";
+        fs::create_directories(kiv::native_path(maker));
+        fs::create_directories(kiv::native_path(elsewhere));
+        write_bytes(victim, "someone else's file");
+        write_bytes(data, "user settings");
+        switch (how) {
+        case attack::folder_link_before_backup:
+            fs::remove_all(kiv::native_path(maker));
+            fs::create_directory_symlink(kiv::native_path(elsewhere), kiv::native_path(maker));
+            break;
+        case attack::link_at_the_file:
+            fs::remove(kiv::native_path(data));
+            fs::create_symlink(kiv::native_path(victim), kiv::native_path(data));
+            break;
+        case attack::second_name:
+            fs::remove(kiv::native_path(data));
+            fs::create_hard_link(kiv::native_path(victim), kiv::native_path(data));
+            break;
+        case attack::folder_swapped_before_rollback: break;
+        }
+
+        std::error_code const error = f.log.add_file(data, 3, false, base);
+        f.log.complete_last(true, L"");
+        if (how == attack::folder_swapped_before_rollback) {
+            ASSERT_FALSE(error);
+            write_bytes(data, "new settings");
+            // The folder goes away and a link to another folder takes its name.
+            fs::rename(kiv::native_path(maker), kiv::native_path(base + L"/moved"));
+            fs::create_directory_symlink(kiv::native_path(elsewhere), kiv::native_path(maker));
+            auto const failures = f.log.rollback();
+            ASSERT_FALSE(failures.empty());
+            EXPECT_EQ(failures[0].error, kiv::link_refused_error());
+            EXPECT_EQ(failures[0].name, data);
+            EXPECT_EQ(read_bytes(failures[0].backup), "user settings") << "the original kept where it is named";
+        } else {
+            EXPECT_EQ(error, kiv::link_refused_error());
+            ASSERT_EQ(f.log.new_records().size(), 1u);
+            EXPECT_TRUE(f.log.new_records()[0].backup.empty());
+            EXPECT_TRUE(f.log.rollback().empty()) << "what could not be set aside is left alone";
+            EXPECT_TRUE(f.temp_files().empty());
+        }
+        EXPECT_EQ(read_bytes(victim), "someone else's file");
+        EXPECT_EQ(std::distance(fs::directory_iterator(kiv::native_path(elsewhere)), fs::directory_iterator()), 1)
+            << "nothing else in the other folder";
+    }
 }

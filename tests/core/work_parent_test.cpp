@@ -1,10 +1,11 @@
 // The parent of the working folders: the system's temporary folder where it
 // is usable, else the program's own folder, made new or, when it exists,
 // taken only from the administrators with nobody else allowed to change it.
-// Owners and DACLs come from the probes (Wine keeps neither on files);
+// Owners and DACLs come from the probe seams (Wine keeps neither on files);
 // without Windows, the temporary folder stands for the Windows folder.
 #include "records/backup.h"
 #include "support/scratch_folder.h"
+#include "winsys/folder_rights.h"
 #include "winsys/link_guard.h"
 #include "winsys/work_parent.h"
 
@@ -18,11 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using kiv::access_entry;
 using kiv::parent_probe;
-
-constexpr std::uint32_t read_execute = 0x001200a9;  // FILE_GENERIC_READ | FILE_GENERIC_EXECUTE
-constexpr std::uint32_t full_control = 0x001f01ff;  // FILE_ALL_ACCESS
 
 TEST(work_parent, the_system_temp_folder_is_taken_when_it_is_a_folder_and_no_link) {
     struct row {
@@ -61,45 +58,18 @@ TEST(work_parent, an_existing_own_folder_is_taken_only_from_the_administrators_u
     }
 }
 
-TEST(work_parent, a_dacl_lets_others_change_when_it_grants_anyone_else_a_changing_right) {
-    using kind = access_entry::kind;
-    access_entry const admins{kind::allowed, true, full_control};
-    access_entry const system{kind::allowed, true, full_control};
-    access_entry const users_read{kind::allowed, false, read_execute};
-    access_entry const owner_rights_read{kind::allowed, false, 0x00020000};  // READ_CONTROL
-    struct row {
-        char const* what;
-        bool has_dacl;
-        std::vector<access_entry> entries;
-        bool changeable;
-    };
-    std::vector<row> const rows = {
-        {"the protected folder's own", true, {admins, system, users_read, owner_rights_read}, false},
-        {"no DACL: everyone may do everything", false, {}, true},
-        {"an empty DACL: nobody may do anything", true, {}, false},
-        {"users may add files", true, {admins, {kind::allowed, false, read_execute | 0x2}}, true},
-        {"users may add folders", true, {admins, {kind::allowed, false, 0x4}}, true},
-        {"users may delete what is inside", true, {admins, {kind::allowed, false, 0x40}}, true},
-        {"users may delete it", true, {admins, {kind::allowed, false, 0x00010000}}, true},
-        {"users may change its rights", true, {admins, {kind::allowed, false, 0x00040000}}, true},
-        {"users may take it over", true, {admins, {kind::allowed, false, 0x00080000}}, true},
-        {"generic write", true, {admins, {kind::allowed, false, 0x40000000}}, true},
-        {"generic all", true, {admins, {kind::allowed, false, 0x10000000}}, true},
-        {"the owner's full control", true, {admins, {kind::allowed, false, full_control}}, true},
-        {"a denial gives nothing", true, {admins, {kind::denied, false, full_control}}, false},
-        {"an entry of another kind cannot be judged", true, {admins, {kind::other, false, 0}}, true},
-        {"generic read and execute only", true, {admins, {kind::allowed, false, 0xa0000000}}, false},
-    };
-    for (row const& r : rows) EXPECT_EQ(kiv::dacl_lets_others_change(r.has_dacl, r.entries), r.changeable) << r.what;
-}
-
 #ifndef _WIN32
 // The flow on the file system, with owners and rights from the probes. The
 // Windows folder is the test's own (the temporary folder stands for it).
 std::set<std::wstring> foreign_owner, changeable;
 
 std::optional<bool> test_owner(std::wstring const& path) { return foreign_owner.count(path) == 0; }
-std::optional<bool> test_rights(std::wstring const& path) { return changeable.count(path) > 0; }
+// A folder in `changeable` grants full control to someone else; for the
+// others the file system answers (the mode, without Windows).
+std::optional<kiv::object_rights> test_rights(std::wstring const& path) {
+    if (changeable.count(path) == 0) return std::nullopt;
+    return kiv::object_rights{true, true, {{kiv::ace::allowed, 0, 0x001f01ff, kiv::trustee::other}}};
+}
 
 class work_parent_flow : public ::testing::Test {
 protected:
@@ -186,7 +156,6 @@ TEST_F(work_parent_flow, an_untrusted_own_folder_is_refused_and_left_as_it_is) {
         {"world-writable on the disk", [](work_parent_flow& t) {
              fs::create_directory(kiv::native_path(t.own));
              fs::permissions(kiv::native_path(t.own), fs::perms::all);
-             kiv::replace_rights_prober(nullptr);  // the file system's own answer
          }, denied},
         {"a link to a folder", [](work_parent_flow& t) {
              fs::create_directory(kiv::native_path(t.windows / L"theirs"));
@@ -199,7 +168,6 @@ TEST_F(work_parent_flow, an_untrusted_own_folder_is_refused_and_left_as_it_is) {
         fs::remove_all(kiv::native_path(own));
         foreign_owner.clear();
         changeable.clear();
-        kiv::replace_rights_prober(&test_rights);
         r.make(*this);
         auto const before = fs::symlink_status(kiv::native_path(own));
 

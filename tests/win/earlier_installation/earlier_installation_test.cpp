@@ -12,6 +12,7 @@
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 #include "text/version_info.h"
+#include "winsys/folder_rights.h"
 #include "winsys/known_folders.h"
 #include "winsys/language.h"
 #include "winsys/registry.h"
@@ -147,6 +148,58 @@ TEST(earlier_installation, an_update_takes_over_the_earlier_folders) {
     ASSERT_TRUE(set_default_folders(session, {}));
     EXPECT_EQ(session.install_folder, installed);
     EXPECT_EQ(session.shortcut_folder, menu);
+}
+
+// The rights that the test gives the folder of the earlier log (Wine keeps
+// none on files): the administrators' full control and what `users_access`
+// lets the Users group do.
+std::wstring rights_folder;
+std::uint32_t users_access = 0;
+std::optional<object_rights> log_folder_rights(std::wstring const& path) {
+    if (path != rights_folder) return std::nullopt;
+    return object_rights{true, true,
+                         {{ace::allowed, 0, 0x001F01FF, trustee::administrators},
+                          {ace::allowed, 0, users_access, trustee::other}}};
+}
+
+// A log in the recorded uninstaller's folder is trusted only while nobody but
+// the administrators may write there: one that the Users group could have
+// written gives neither its folders nor its records, and the update goes
+// into the registered program's folder.
+TEST(earlier_installation, a_log_in_a_folder_that_users_may_write_is_not_trusted) {
+    struct case_row {
+        char const* what;
+        std::uint32_t users_access;
+        bool trusted;
+    };
+    case_row const rows[] = {
+        {"users read and execute", 0x001200A9, true},
+        {"users write", 0x0012019F, false},
+        {"users delete", 0x00010000, false},
+        {"users change the rights", 0x00040000, false},
+    };
+    scratch_folder folder;
+    std::wstring const installed = folder / L"Installed";
+    std::wstring const elsewhere = folder / L"Elsewhere";
+    std::wstring const menu = folder / L"Menu";
+    std::wstring const uninstaller_folder = folder / L"Uninstaller";
+    for (auto const& f : {installed, elsewhere, menu, uninstaller_folder}) ASSERT_TRUE(CreateDirectoryW(f.c_str(), nullptr));
+    std::wstring const program = installed + L"\\Lumenix.exe";
+    ASSERT_TRUE(CopyFileW(fixture_path(L"version_codepage_1252_only.exe").c_str(), program.c_str(), FALSE));
+    write_log(uninstaller_folder + L"\\Uninstall.ulog", elsewhere, menu);
+    seeded_uninstall_key key;
+    write_string(key.key(), L"UninstallString", uninstaller_folder + L"\\Uninstall.exe");
+    rights_folder = uninstaller_folder;
+    rights_prober const previous = replace_rights_prober(&log_folder_rights);
+    for (case_row const& row : rows) {
+        users_access = row.users_access;
+        install_session session;
+        examine_installed_product(session, program);
+        EXPECT_EQ(session.installed_state, older_installed) << row.what;
+        EXPECT_EQ(session.install_folder, row.trusted ? elsewhere : installed) << row.what;
+        EXPECT_EQ(session.shortcut_folder, row.trusted ? menu : std::wstring()) << row.what;
+    }
+    replace_rights_prober(previous);
 }
 
 TEST(earlier_installation, a_newer_installation_takes_nothing_over) {

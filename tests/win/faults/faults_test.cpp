@@ -171,6 +171,49 @@ TEST(faults, a_log_that_fills_the_disk_leaves_the_earlier_log) {
     DeleteFileW(filler.c_str());
 }
 
+// A read-only program on a second disk, set aside into the temporary folder
+// on the system's disk and put back from there: a rename cannot cross
+// volumes, so both ways copy the content, the attributes and the times from
+// the opened file, and the original goes by its handle.
+TEST(faults, a_file_on_another_disk_is_set_aside_and_put_back_by_copies) {
+    wchar_t const* small_disk = _wgetenv(L"LUMENIX_SMALL_DISK");
+    if (!small_disk || !*small_disk) GTEST_SKIP() << "no small file system was mounted for this run";
+    std::wstring const folder = std::wstring(small_disk) + L"\\Lumenix other disk";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    std::wstring const program = folder + L"\\Lumenix.exe";
+    write_bytes(program, "8.1a");
+    ASSERT_TRUE(SetFileAttributesW(program.c_str(), FILE_ATTRIBUTE_READONLY));
+    FILETIME const written_then{0x12345678, 0x01D00000};
+    {
+        HANDLE const file = CreateFileW(program.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &written_then));
+        CloseHandle(file);
+    }
+
+    kiv::uninstall_log update;
+    update.read(L"");
+    ASSERT_FALSE(update.add_file(program, 1, false, small_disk));
+    std::wstring const backup = update.new_records().at(0).backup;
+    ASSERT_FALSE(backup.empty());
+    EXPECT_EQ(GetFileAttributesW(program.c_str()), INVALID_FILE_ATTRIBUTES) << "moved away";
+    EXPECT_EQ(read_bytes(backup), "8.1a");
+    write_bytes(program, "8.2c");
+    update.complete_last(true, L"");
+
+    EXPECT_TRUE(update.rollback().empty());
+    EXPECT_EQ(read_bytes(program), "8.1a");
+    EXPECT_EQ(GetFileAttributesW(program.c_str()) & FILE_ATTRIBUTE_READONLY, DWORD{FILE_ATTRIBUTE_READONLY});
+    WIN32_FILE_ATTRIBUTE_DATA now{};
+    ASSERT_TRUE(GetFileAttributesExW(program.c_str(), GetFileExInfoStandard, &now));
+    EXPECT_EQ(now.ftLastWriteTime.dwHighDateTime, written_then.dwHighDateTime);
+    EXPECT_EQ(now.ftLastWriteTime.dwLowDateTime, written_then.dwLowDateTime);
+    EXPECT_EQ(GetFileAttributesW(backup.c_str()), INVALID_FILE_ATTRIBUTES) << "the copy put back, the backup goes";
+    SetFileAttributesW(program.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(program.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
 // Destinations that cannot be written: the main program held open by
 // another process, without any sharing, and with read and write sharing but
 // without delete sharing (as viewers and indexers hold files): it cannot be

@@ -19,6 +19,8 @@
 #include "support/work_parent_places.h"
 #include "support/test_paths.h"
 #include "text/key_tree_file.h"
+#include "winsys/error_text.h"
+#include "winsys/folder_rights.h"
 #include "winsys/known_folders.h"
 #include "winsys/language.h"
 #include "winsys/registry_tree.h"
@@ -750,6 +752,65 @@ TEST_F(installation, a_product_path_that_cannot_be_recorded_undoes_everything) {
         EXPECT_TRUE(registration_runs().empty()) << run;
         TearDown();
     }
+}
+
+// The rights that the tests give the existing installation folder (Wine
+// keeps none on files): the administrators' full control and, for the Users
+// group, what `users_access` says. Every other folder keeps its own.
+std::uint32_t users_access = 0;
+std::optional<object_rights> installation_folder_rights(std::wstring const& path) {
+    if (path != install_folder()) return std::nullopt;
+    constexpr std::uint8_t inherited_by_all = ace::object_inherit | ace::container_inherit;
+    return object_rights{true, true,
+                         {{ace::allowed, inherited_by_all, 0x001F01FF, trustee::administrators},
+                          {ace::allowed, inherited_by_all, users_access, trustee::other}}};
+}
+
+struct folder_rights_seam {
+    explicit folder_rights_seam(std::uint32_t access) {
+        users_access = access;
+        previous = replace_rights_prober(&installation_folder_rights);
+    }
+    ~folder_rights_seam() { replace_rights_prober(previous); }
+    rights_prober previous;
+};
+
+// An installation folder that someone made before the installation and that
+// lets the Users group write (say, with the predictable tail that the folder
+// dialog appends): the run refuses it with the system's message for "access
+// denied" and changes nothing: no file, no registry value, no registration run.
+TEST_F(installation, an_existing_folder_that_users_may_write_is_refused_and_nothing_changes) {
+    write_file(destination(1), "planted program");
+    auto const before = machine_state(temp.path());
+    bool installed = true;
+    {
+        folder_rights_seam const seam(0x0012019F);  // read and write
+        installed = install();
+    }
+    EXPECT_FALSE(installed);
+    EXPECT_EQ(page.statuses.back(), L"Installation failed (Error Code 1:00000005).");
+    EXPECT_NE(page.log.find(install_folder() + L"\r\n" + error_text(ERROR_ACCESS_DENIED) + L"\r\n"), std::wstring::npos)
+        << narrow(page.log);
+    EXPECT_EQ(machine_state(temp.path()), before);
+    EXPECT_EQ(read_bytes(destination(1)), "planted program");
+    EXPECT_FALSE(product_path_in(registry_root::local_machine));
+    EXPECT_FALSE(open_key(registry_root::local_machine, product_uninstall_key_path()));
+    EXPECT_TRUE(registration_runs().empty());
+    EXPECT_TRUE(get_session().uninstall_log.new_records().empty());
+}
+
+// The same folder letting the Users group only read and run what is in it,
+// as Program Files does: the installation goes into it.
+TEST_F(installation, an_existing_folder_that_users_may_only_read_is_installed_into) {
+    write_file(destination(1), "old program");
+    bool installed = false;
+    {
+        folder_rights_seam const seam(0x001200A9);  // read and execute
+        installed = install();
+    }
+    EXPECT_TRUE(installed) << narrow(page.log);
+    EXPECT_EQ(read_bytes(destination(1)), read_bytes(fixture_path(L"registration_probe.exe")));
+    EXPECT_EQ(registration_runs().size(), 1u);
 }
 
 TEST_F(installation, a_data_file_already_there_is_left_and_recorded) {

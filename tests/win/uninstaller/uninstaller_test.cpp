@@ -15,12 +15,14 @@
 #include "support/answered_run.h"
 #include "support/log_files.h"
 #include "support/process_windows.h"
+#include "support/run_program.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 #include "support/work_parent_places.h"
 #include "text/crc32.h"
 #include "winsys/file_system.h"
 #include "winsys/kernel_handle.h"
+#include "winsys/link_guard.h"
 #include "winsys/named_objects.h"
 #include "winsys/registry.h"
 #include "winsys/utf8_text.h"
@@ -348,6 +350,55 @@ TEST_F(installed_product, a_file_in_use_goes_at_the_restart_and_the_entry_stays_
     EXPECT_TRUE(wait_for_no_product_process());
 }
 
+// Where a name scheduled for the restart is now: the native path of the
+// value without its "\??\" prefix.
+std::wstring without_native_prefix(std::wstring const& name) {
+    return name.starts_with(L"\\??\\") ? name.substr(4) : name;
+}
+
+// A program of the installation that runs while the uninstaller works: the
+// image of a running program cannot be deleted. It is renamed, by its
+// handle, out of the installation folder into a fresh folder at the root of
+// its volume, and that name and folder wait for the restart, never a name
+// in the installation folder, whose path could lead elsewhere by then. The
+// report names it as before.
+TEST_F(installed_product, a_running_program_is_moved_out_of_its_folder_and_its_new_name_waits_for_the_restart) {
+    ASSERT_TRUE(CopyFileW(fixture_path(L"running_program.exe").c_str(), main_program.c_str(), FALSE));
+    kiv::kernel_handle const running = start_program(L"\"" + main_program + L"\"");
+    ASSERT_TRUE(running);
+    run_result const run = run_answering(uninstaller, yes_then_ok);
+    TerminateProcess(running.get(), 0);
+    WaitForSingleObject(running.get(), 10000);
+    ASSERT_EQ(run.boxes.size(), 2u);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.boxes[1].text.find(text_in(text_removed_at_restart, english_index) + L"\n" + main_program),
+              std::wstring::npos)
+        << kiv::wide_to_utf8(run.boxes[1].text);
+    EXPECT_FALSE(exists(main_program));
+
+    auto const pending = removals_at_restart();
+    EXPECT_FALSE(std::any_of(pending.begin(), pending.end(), [&](std::wstring const& name) {
+        return kiv::is_inside(install, without_native_prefix(name));
+    }));
+    auto const moved = std::find_if(pending.begin(), pending.end(), [](std::wstring const& name) {
+        return name.find(L"\\veltrand_restart_") != std::wstring::npos && name.ends_with(L"\\Lumenix.exe");
+    });
+    ASSERT_NE(moved, pending.end());
+    std::wstring const moved_path = without_native_prefix(*moved);
+    std::wstring const folder = moved_path.substr(0, moved_path.rfind(L'\\'));
+    EXPECT_EQ(folder.rfind(L'\\'), 2u) << "at the root of its volume: " << kiv::wide_to_utf8(folder);
+    EXPECT_TRUE(exists(moved_path));
+    // The file first, its folder after it (each followed by its empty target).
+    auto const folder_entry = std::find_if(moved, pending.end(), [&](std::wstring const& name) {
+        return without_native_prefix(name) == folder;
+    });
+    EXPECT_NE(folder_entry, pending.end());
+
+    // The restart, as far as these go.
+    DeleteFileW(moved_path.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
 // The product's Uninstall entry belongs to another installation (its
 // uninstaller lies in another folder): it stays, and is listed as kept.
 TEST_F(installed_product, an_entry_that_names_another_uninstaller_stays) {
@@ -370,10 +421,13 @@ TEST_F(installed_product, removes_the_installation_in_its_language_and_keeps_wha
     set_language(2);  // German
     change_later(user_settings);
     // Earlier tests' copies wait for the restart too.
-    auto const pending_before = removals_at_restart();
-    auto const copies_before = std::count_if(pending_before.begin(), pending_before.end(), [](std::wstring const& name) {
-        return name.find(L"\\veltrand_uninstall_") != std::wstring::npos;
-    });
+    auto const pending_with = [](wchar_t const* part) {
+        auto const pending = removals_at_restart();
+        return std::count_if(pending.begin(), pending.end(),
+                             [&](std::wstring const& name) { return name.find(part) != std::wstring::npos; });
+    };
+    auto const in_temporary_before = pending_with(L"\\veltrand_uninstall_");
+    auto const moved_before = pending_with(L"\\veltrand_restart_");
     run_result const run = run_answering(uninstaller, yes_then_ok);
     ASSERT_EQ(run.boxes.size(), 2u);
     std::wstring const title = text_in(text_uninstaller, 2) + L" \u2013 " + product_full_name();
@@ -392,21 +446,12 @@ TEST_F(installed_product, removes_the_installation_in_its_language_and_keeps_wha
     EXPECT_TRUE(wait_until_gone(root / L"Veltrand Works"));
     EXPECT_FALSE(exists(log_path));
     EXPECT_TRUE(wait_for_no_product_process());
-    // The copy, a running program in its turn, goes at the next restart with
-    // its folder.
-    auto const copies = [] {
-        auto const pending = removals_at_restart();
-        return std::count_if(pending.begin(), pending.end(), [](std::wstring const& name) {
-            return name.find(L"\\veltrand_uninstall_") != std::wstring::npos;
-        });
-    };
-    EXPECT_EQ(copies() - copies_before, 2) << "the copy and its folder";
-    auto const pending = removals_at_restart();
-    std::wstring const parent = system_temp_folder() + L"\\veltrand_uninstall_";
-    EXPECT_EQ(std::count_if(pending.begin(), pending.end(),
-                            [&](std::wstring const& name) { return name.find(parent) != std::wstring::npos; }),
-              copies())
-        << "every copy lies below the system's temporary folder";
+    // The copy, a running program in its turn, goes at the next restart:
+    // moved out of the folder it ran from into a fresh folder at the root of
+    // its volume, which goes with it. Nothing below SystemTemp waits for the
+    // restart.
+    EXPECT_EQ(pending_with(L"\\veltrand_restart_") - moved_before, 2) << "the copy and its folder";
+    EXPECT_EQ(pending_with(L"\\veltrand_uninstall_") - in_temporary_before, 0);
     for (auto const& path : {main_program, language_module, settings, menu_link, menu, desktop_link})
         EXPECT_FALSE(exists(path)) << kiv::native_path(path);
     EXPECT_TRUE(exists(desktop)) << "it was there before";
@@ -446,8 +491,10 @@ TEST_F(installed_product, refuses_while_the_product_runs) {
 }
 
 // With no parent to copy itself into (no system temporary folder, and
-// something else where the program's own would be), the uninstaller leaves
-// itself and its log to the next restart.
+// something else where the program's own would be), the uninstaller deletes
+// its log at once and leaves itself, a running program, to the next restart:
+// moved out of the installation folder first, so that nothing in that
+// folder is scheduled by its path.
 TEST_F(installed_product, a_log_damaged_in_the_middle_removes_what_it_can_read_and_reports_the_rest) {
     // The record of the language module cut in the middle of its line.
     std::string log = read_bytes(log_path);
@@ -484,12 +531,14 @@ TEST_F(installed_product, a_log_damaged_in_the_middle_removes_what_it_can_read_a
     for (auto const& path : {main_program, settings, user_settings, menu_link, desktop_link})
         EXPECT_FALSE(exists(path)) << kiv::native_path(path);
     auto const pending = removals_at_restart();
-    for (auto const& path : {uninstaller, log_path, install}) {
-        EXPECT_TRUE(exists(path)) << kiv::native_path(path);
-        EXPECT_TRUE(std::any_of(pending.begin(), pending.end(),
-                                [&](std::wstring const& name) { return name.ends_with(path); }))
-            << "to be deleted at the next restart: " << kiv::native_path(path);
-    }
+    EXPECT_FALSE(exists(uninstaller));
+    EXPECT_FALSE(exists(log_path));
+    EXPECT_TRUE(std::any_of(pending.begin(), pending.end(), [](std::wstring const& name) {
+        return name.find(L"\\veltrand_restart_") != std::wstring::npos && name.ends_with(L"\\Uninstall.exe");
+    })) << "the uninstaller, moved aside";
+    EXPECT_FALSE(std::any_of(pending.begin(), pending.end(), [&](std::wstring const& name) {
+        return kiv::is_inside(install, without_native_prefix(name));
+    }));
     EXPECT_TRUE(exists(install + L"\\Lang")) << "it holds the module";
     EXPECT_FALSE(key_exists(registry_root::local_machine, uninstall_key()));
     expect_unrelated_kept();

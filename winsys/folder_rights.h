@@ -1,0 +1,100 @@
+// Whether a folder that this program did not make is as safe as one it made:
+// who, besides the administrators, may change what is in it, rename it or
+// rewrite its rights. An elevated program that runs, loads or trusts files in
+// such a folder would otherwise act for whoever made the folder beforehand.
+// The decisions are plain functions of the owner and the DACL's entries, so
+// that they can be checked without Windows; the Windows code reads them from
+// the folder's open handle.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kiv {
+
+// Whom an entry names, as far as the decisions go.
+enum class trustee {
+    administrators,  // Administrators, SYSTEM or the installer service
+    owner_rights,    // OWNER RIGHTS: the owner, whom the decisions require to be one of the above
+    creator_owner,   // CREATOR OWNER: whoever creates an object inside, and nobody on the folder itself
+    other,           // anyone else, or an entry whose SID cannot be read
+};
+
+// One entry of a DACL.
+struct access_entry {
+    std::uint8_t type = 0;   // the ACE header's type
+    std::uint8_t flags = 0;  // the ACE header's flags
+    std::uint32_t mask = 0;
+    kiv::trustee who = kiv::trustee::other;
+};
+
+// What the decisions need of a security descriptor.
+struct object_rights {
+    bool owner_trusted = false;  // the owner is one of trustee::administrators
+    // False for a missing or NULL DACL, which lets everybody do everything.
+    bool has_dacl = false;
+    std::vector<access_entry> entries;
+};
+
+// ACE types and flags, as Windows numbers them.
+namespace ace {
+inline constexpr std::uint8_t allowed = 0x00, denied = 0x01, denied_object = 0x06, denied_callback = 0x0A,
+                              denied_callback_object = 0x0C;
+inline constexpr std::uint8_t object_inherit = 0x01, container_inherit = 0x02, inherit_only = 0x08;
+}  // namespace ace
+
+// What must be kept from everybody but the administrators.
+enum class guarded_rights {
+    // Writing, adding, deleting and changing the rights or the owner of the
+    // folder, and the same of what is made inside it later (the files that
+    // this program writes there inherit the folder's inheritable entries):
+    // an installation folder, the folder of a log that is trusted.
+    contents,
+    // What lets someone rename or delete the folder or what is in it, or put
+    // something else at one of their names: deleting, deleting children,
+    // changing the rights or the owner. For a folder on the way to a name
+    // that Windows resolves again later (at the next restart), where adding
+    // new names is harmless.
+    names,
+};
+
+// Whether nobody but the administrators holds any of `guarded` on the
+// object: its owner is trusted, it has a DACL, and no entry that allows
+// (deny entries take nothing away that matters here, and grant nothing)
+// gives a guarded right to anyone else. Entries for OWNER RIGHTS follow the
+// trusted owner; CREATOR OWNER entries name nobody on the folder and, on
+// what is made inside, the one who made it (who must have been allowed to
+// add it). An inherit-only entry counts only for `contents`, and only when
+// it is passed on to files or folders.
+bool kept_by_administrators(object_rights const& rights, guarded_rights guarded);
+
+// The rights masks that count as guarded, the generic ones included.
+std::uint32_t guarded_mask(guarded_rights guarded);
+
+// The seam of tests: the rights of the folder at a path, replaceable so that
+// a test can give a folder rights that this machine cannot (Wine keeps no
+// DACLs on files); nullptr restores the file system's own. Returns the
+// previous one. A prober that returns none falls back to the file system.
+using rights_prober = std::optional<object_rights> (*)(std::wstring const& path);
+rights_prober replace_rights_prober(rights_prober prober) noexcept;
+std::optional<object_rights> probed_rights(std::wstring const& path);
+
+#ifdef _WIN32
+// The owner and DACL of the open object, read from its handle (READ_CONTROL
+// access); none when they cannot be read.
+std::optional<object_rights> read_object_rights(void* object);
+
+// Whether the open folder `folder`, found at `path`, keeps `guarded` from
+// everybody but the administrators (kept_by_administrators): the test seam's
+// answer for `path` when it has one, else the rights read from the handle.
+// False when they cannot be read.
+bool folder_kept_by_administrators(void* folder, std::wstring const& path, guarded_rights guarded);
+
+// The same for the folder at `path`, opened as itself (never through a link
+// at its end); false when it cannot be opened.
+bool folder_kept_by_administrators(std::wstring const& path, guarded_rights guarded);
+#endif
+
+}  // namespace kiv
