@@ -7,8 +7,8 @@
 // folders that held them (when they are empty), and finally has its own file
 // deleted at the next restart: renamed by its handle into a fresh folder at
 // the root of its volume that only administrators can change, and that name
-// scheduled (kiv::remove_or_schedule), so that no path through the user's
-// temporary folder is resolved at the restart; its emptied folder goes at
+// scheduled (kiv::remove_or_schedule), so that no path through a folder
+// that others may change is resolved at the restart; its emptied folder goes at
 // once. When the copy cannot be made or started, the uninstaller's log goes
 // at once and its own file waits for the restart in the same way.
 #pragma once
