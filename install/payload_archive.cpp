@@ -105,9 +105,9 @@ void payload_archive::open_destination(payload_entry const& entry) {
     file_.emplace(*folders_, destination);
 }
 
-// The working folder lies in the user's temporary folder, and what is
-// extracted there is loaded afterwards (the DirectX setup library): it is
-// made writable by administrators only before the first file goes in.
+// What is extracted into the working folder is loaded afterwards (the
+// DirectX setup library): the folder is made writable by administrators
+// only before the first file goes in, when the run has not made it already.
 void payload_archive::create_working_folder(std::wstring const& folder) {
     std::wstring const& work = destinations_.temporary_path();
     if (work.empty() || folder.compare(0, work.size(), work) != 0 ||

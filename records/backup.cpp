@@ -2,6 +2,7 @@
 
 #include "winsys/file_system.h"
 #include "winsys/guarded_moves.h"
+#include "winsys/work_parent.h"
 
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
@@ -81,9 +82,16 @@ std::wstring make_name_beside(std::wstring const& path) {
     }
 }
 
+std::wstring make_work_path(std::wstring_view pattern) {
+    std::error_code ec;
+    std::wstring const parent = work_parent_folder(own_work_parent_name, ec);
+    if (ec) throw fs::filesystem_error("temp_directory_path", ec);
+    return make_temp_path(pattern, parent);
+}
+
 bool make_working_folder_name(std::wstring& work_folder, std::wstring& error_text) {
     std::error_code ec;
-    const std::wstring folder = temp_folder(ec);
+    const std::wstring folder = work_parent_folder(own_work_parent_name, ec);
     if (ec) {
         wchar_t text[40];
         std::swprintf(text, std::size(text), L"%08x (temp_directory_path)",

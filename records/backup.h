@@ -1,7 +1,9 @@
 // Temporary names of an installation run: the backups that keep replaced
-// files until the run has succeeded or been rolled back, and the working
-// folder.
+// files until the run has succeeded or been rolled back, the working folder
+// and the uninstaller's clean-up copy.
 #pragma once
+
+#include "product/product_version.h"
 
 #include <string>
 #include <string_view>
@@ -37,10 +39,20 @@ std::wstring base_or_root(std::wstring const& base, std::wstring const& path);
 // something of that name exists.
 std::wstring make_name_beside(std::wstring const& path);
 
-// Names the working folder of an installation run, "veltrand_{<uuid>}" in the
-// temporary folder, into `work_folder`. Without a temporary folder the result
-// is false and `error_text` is the error number in eight hexadecimal digits
-// followed by " (temp_directory_path)".
+// The folder of the program's own in the Windows folder that holds the
+// working folders where the system has no "SystemTemp" (winsys/work_parent.h).
+inline constexpr std::wstring_view own_work_parent_name = L"" LUMENIX_MAKER_NAME L" Setup";
+
+// A fresh path for `pattern` (as make_temp_path) below the parent of the
+// working folders, which only administrators may change. Throws the
+// std::filesystem::filesystem_error "temp_directory_path" when there is no
+// such parent.
+std::wstring make_work_path(std::wstring_view pattern);
+
+// Names the working folder of an installation run, "veltrand_{<uuid>}" below
+// the parent of the working folders, into `work_folder`. Without that parent
+// the result is false and `error_text` is the error number in eight
+// hexadecimal digits followed by " (temp_directory_path)".
 bool make_working_folder_name(std::wstring& work_folder, std::wstring& error_text);
 
 }  // namespace kiv

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes DEST a fresh copy of the template Wine prefix in a fraction of a
 # second: everything is copied except drive_c/windows, which is hard-linked
-# (Wine rewrites the registry files in place, so those are always copied).
+# (Wine rewrites the registry files in place, so those are always copied),
+# with the folder C:\windows\SystemTemp.
 set -euo pipefail
 source "$(dirname "$(readlink -f "$0")")/wine-env.sh"
 dest=$1
@@ -19,3 +20,6 @@ for entry in "$template"/drive_c/*; do
     name=$(basename "$entry")
     if [ "$name" = windows ]; then cp -al "$entry" "$dest/drive_c/"; else cp -a "$entry" "$dest/drive_c/"; fi
 done
+# The system's own temporary folder, as current Windows has it (Wine makes
+# none). Tests of a machine without it set it aside for their time.
+mkdir -p "$dest/drive_c/windows/SystemTemp"

@@ -1,13 +1,14 @@
 // How the uninstaller removes itself. A running program's file cannot be
 // deleted on Windows (its image is mapped), so the uninstaller copies itself
-// into a fresh folder of the temporary folder and starts that copy with
+// into a fresh folder below the parent of the working folders, which only
+// administrators may change (records/backup.h), and starts that copy with
 // "/cleanup", handing it a handle of its own process. The copy waits for
 // this process to end, then deletes the uninstaller, its log and the created
 // folders that held them (when they are empty), and finally has its own file
 // deleted at the next restart: renamed by its handle into a fresh folder at
 // the root of its volume that only administrators can change, and that name
-// scheduled (kiv::remove_or_schedule), so that no path through the user's
-// temporary folder is resolved at the restart; its emptied folder goes at
+// scheduled (kiv::remove_or_schedule), so that no path through a folder
+// that others may change is resolved at the restart; its emptied folder goes at
 // once. When the copy cannot be made or started, the uninstaller's log goes
 // at once and its own file waits for the restart in the same way.
 #pragma once

@@ -76,7 +76,7 @@ bool schedule_all(std::wstring const& program, std::size_t folder_levels) {
 std::wstring copy_to_protected_folder(std::wstring const& program,
                                       std::optional<kiv::held_protected_folder>& folder) {
     try {
-        folder.emplace(kiv::make_temp_path(L"veltrand_uninstall_%%%%%%%%"));
+        folder.emplace(kiv::make_work_path(L"veltrand_uninstall_%%%%%%%%"));
     } catch (std::exception const&) {
         return {};
     }

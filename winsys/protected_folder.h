@@ -1,7 +1,8 @@
 // A folder that only administrators and the system may change: for what the
-// installer extracts into the user's temporary folder and then loads or runs
-// (the DirectX setup library), where any process of the user could otherwise
-// replace a file between its extraction and its use.
+// installer extracts and then loads or runs (the DirectX setup library), so
+// that no process of the user can replace a file between its extraction and
+// its use. Its parent is one that only administrators may write in
+// (work_parent.h).
 #pragma once
 
 #include <string>
@@ -24,10 +25,9 @@ void create_protected_folder(std::wstring const& path);
 
 #ifdef _WIN32
 // A protected folder that this program creates and then holds open without
-// sharing deletion, for as long as the object lives: its parent, the user's
-// temporary folder, lets that user rename what is in it, and a folder renamed
-// away and replaced by one of theirs would be written into and loaded from.
-// While it is held, neither it nor a folder above it can be renamed. The
+// sharing deletion, for as long as the object lives, so that neither it nor
+// a folder above it can be renamed while the run uses it: a folder renamed
+// away and replaced by another would be written into and loaded from. The
 // handle held is the one of the call that created the folder, so that what
 // is held is what was made, not what stands at its name a moment later.
 class held_protected_folder {
@@ -52,8 +52,7 @@ private:
 // Administrators and SYSTEM full control, Users read and execute, and the
 // owner no more than reading the permissions (an OWNER RIGHTS entry, so that
 // the user who owns the folder cannot rewrite its DACL). The DACL is
-// protected: nothing is inherited from the temporary folder, where the user
-// has full control.
+// protected: nothing is inherited from the parent, whatever it grants.
 class protected_folder_security {
 public:
     // Throws a long HRESULT when it cannot be built.

@@ -5,6 +5,7 @@
 #include "support/log_files.h"
 #include "support/records_fixture.h"
 #include "winsys/link_guard.h"
+#include "winsys/work_parent.h"
 
 #include <gtest/gtest.h>
 
@@ -219,10 +220,14 @@ TEST(backup_names, no_temporary_folder_is_the_temp_directory_path_error) {
     } catch (std::filesystem::filesystem_error const& e) {
         EXPECT_NE(std::string(e.what()).find("temp_directory_path"), std::string::npos) << e.what();
     }
+#ifndef _WIN32
+    // Without Windows the temporary folder stands for the Windows folder,
+    // which holds the parent of the working folders.
     std::wstring work_folder = L"unchanged", error_text;
     EXPECT_FALSE(kiv::make_working_folder_name(work_folder, error_text));
     EXPECT_EQ(error_text, L"00000014 (temp_directory_path)");
     EXPECT_EQ(work_folder, L"unchanged");
+#endif
 }
 
 TEST(backup_names, the_working_folder_has_a_random_uuid) {
@@ -232,7 +237,9 @@ TEST(backup_names, the_working_folder_has_a_random_uuid) {
     ASSERT_TRUE(kiv::make_working_folder_name(second, error_text));
     EXPECT_NE(first, second);
     auto path = kiv::native_path(first);
-    EXPECT_EQ(path.parent_path(), kiv::native_path(f.temp.path()));
+    std::error_code ec;
+    EXPECT_EQ(path.parent_path(), kiv::native_path(kiv::work_parent_folder(kiv::own_work_parent_name, ec)));
+    EXPECT_FALSE(ec);
     // A version-4 UUID, lower case.
     EXPECT_TRUE(has_form(path.filename().wstring(), L"veltrand_{########-####-4###-?###-############}"))
         << first;

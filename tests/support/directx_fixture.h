@@ -1,23 +1,27 @@
 // What the tests of the DirectX runtime update share: an install page that
-// records what it is shown, and a working folder per test that holds the
-// engine's stand-in (tools/stand_ins/dsetup.c) with the answers the test
-// chooses, made the session's working folder.
+// records what it is shown, and a working folder per test, made and held as
+// an installation run makes it, that holds the engine's stand-in
+// (tools/stand_ins/dsetup.c) with the answers the test chooses, made the
+// session's working folder.
 #pragma once
 
 #include "install/install_session.h"
 #include "install/installation_page.h"
 #include "product/text_ids.h"
 #include "product/texts.h"
+#include "records/backup.h"
 #include "records/log_record.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 #include "tools/stand_ins/stand_in_names.h"
+#include "winsys/protected_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,19 +72,27 @@ inline std::string narrow(std::wstring const& text) { return std::string(text.be
 class directx_update : public ::testing::Test {
 protected:
     void SetUp() override {
+        std::wstring name, error_text;
+        ASSERT_TRUE(kiv::make_working_folder_name(name, error_text)) << narrow(error_text);
+        work_.emplace(name);
         session().work_folder = work();
         session().installed_state = not_installed;
         session().uninstall_log.read(L"");
         records_before_ = session().uninstall_log.new_records().size();
     }
-    void TearDown() override { session().work_folder.clear(); }
+    void TearDown() override {
+        session().work_folder.clear();
+        if (!work_) return;
+        work_->release();
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::path(work()), ec);
+    }
 
     static install_session& session() { return get_session(); }
-    std::wstring work() const { return folder_ / L"work"; }
+    std::wstring work() const { return work_ ? work_->path() : std::wstring(); }
 
     // The engine (or its variant without the setup calls) with `answers`.
     void place_engine(std::string const& answers, bool version_only = false) {
-        CreateDirectoryW(work().c_str(), nullptr);
         ASSERT_TRUE(CopyFileW(stand_in_path(version_only ? L"version_only\\DSetup.dll" : L"DSetup.dll").c_str(),
                               (work() + L"\\DSetup.dll").c_str(), FALSE));
         ASSERT_TRUE(CopyFileW(stand_in_path(DSETUP_STAND_IN_COMPANION).c_str(),
@@ -104,6 +116,7 @@ protected:
     }
 
     scratch_folder folder_;
+    std::optional<kiv::held_protected_folder> work_;
     recording_page page_;
     std::size_t records_before_ = 0;
 };

@@ -5,6 +5,7 @@
 // as lists of differences, so a failing test says what changed.
 #pragma once
 
+#include "support/work_parent_places.h"
 #include "text/crc32.h"
 #include "winsys/known_folders.h"
 
@@ -136,7 +137,9 @@ inline std::wstring temporary_folder() {
 
 // Everything an installation of the product may touch: the program files,
 // the maker's shared and user data, the public desktop (samples, shortcut),
-// the Start menu, the temporary folder (working folder, backups), the
+// the Start menu, the temporary folder, the parents of the working folders
+// (the system's temporary folder and the program's own: working folder,
+// backups, the uninstaller's clean-up copy), the
 // Uninstall entries of both views, the maker's keys, the product's class and
 // the user's settings; and `extra_folders`. The wizard's remembered size is
 // left out: it is no trace of an installation. The user's key of the maker,
@@ -154,6 +157,8 @@ inline machine_snapshot product_snapshot(std::vector<std::wstring> const& extra_
         csidl_folder(CSIDL_COMMON_DESKTOPDIRECTORY),
         csidl_folder(CSIDL_COMMON_PROGRAMS),
         snapshot_detail::temporary_folder(),
+        system_temp_folder(),
+        own_work_parent(),
     };
     folders.insert(folders.end(), extra_folders.begin(), extra_folders.end());
     std::vector<machine_snapshot::registry_place> const keys = {

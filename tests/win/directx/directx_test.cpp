@@ -10,8 +10,10 @@
 #include "support/directx_fixture.h"
 #include "support/log_files.h"
 #include "support/pe_image.h"
+#include "support/work_parent_places.h"
 #include "winsys/known_folders.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,30 @@ TEST_F(directx_update, the_engine_finds_its_companion_only_while_it_runs) {
     HMODULE const after = LoadLibraryW(DSETUP_STAND_IN_COMPANION);
     EXPECT_EQ(after, nullptr) << "the working folder is still searched";
     if (after) FreeLibrary(after);
+}
+
+// The working folder lies below a parent that only administrators may
+// change: the system's temporary folder (the test prefix has one, as
+// current Windows does), or, on a machine without it, the program's own
+// folder in the Windows folder, made by the run. The engine runs from there.
+TEST_F(directx_update, the_engine_runs_from_a_working_folder_in_the_systems_temporary_folder) {
+    EXPECT_EQ(std::filesystem::path(work()).parent_path(), std::filesystem::path(system_temp_folder()));
+    place_engine("progress=0\n");
+    run_directx_step(page_);
+    EXPECT_EQ(calls(), "GetVersion\nSetCallback 1\n" + setup_call("10018 -"));
+}
+
+class directx_update_without_system_temp : public directx_update {
+protected:
+    system_temp_set_aside const system_temp_;  // before the working folder is made
+};
+
+TEST_F(directx_update_without_system_temp, the_engine_runs_from_a_working_folder_in_the_programs_own_parent) {
+    ASSERT_TRUE(system_temp_.set_aside());
+    EXPECT_EQ(std::filesystem::path(work()).parent_path(), std::filesystem::path(own_work_parent()));
+    place_engine("progress=0\n");
+    run_directx_step(page_);
+    EXPECT_EQ(calls(), "GetVersion\nSetCallback 1\n" + setup_call("10018 -"));
 }
 
 // A companion planted where the setup program was started (a downloads

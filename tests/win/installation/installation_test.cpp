@@ -16,6 +16,7 @@
 #include "support/log_files.h"
 #include "support/payload_maker.h"
 #include "support/scratch_folder.h"
+#include "support/work_parent_places.h"
 #include "support/test_paths.h"
 #include "text/key_tree_file.h"
 #include "winsys/error_text.h"
@@ -186,7 +187,8 @@ std::optional<std::wstring> product_path_in(registry_root view) {
     return std::nullopt;
 }
 
-// What is left in the temporary folder, with read-only marks.
+// What is left in a folder (the parent of the working folders), with
+// read-only marks.
 std::vector<std::string> temp_names(std::wstring const& temp) {
     std::vector<std::string> names;
     std::error_code ec;
@@ -197,8 +199,8 @@ std::vector<std::string> temp_names(std::wstring const& temp) {
 
 // Everything an installation may change, described line by line: files with
 // their attributes and content, folders, the product's Uninstall key with
-// its whole tree, the product path record, the class key, the temporary
-// folder.
+// its whole tree, the product path record, the class key, what is in the
+// parent of the working folders (`temp`).
 std::vector<std::string> machine_state(std::wstring const& temp) {
     std::vector<std::string> lines;
     auto describe = [&](std::wstring const& path) {
@@ -351,7 +353,7 @@ protected:
         session.installed_version = 0;
         session.uninstall_log.read(L"");
         substitute_installation_payload(payload);
-        ASSERT_EQ(machine_state(temp.path()), std::vector<std::string>{}) << "the machine is not clean";
+        ASSERT_EQ(machine_state(system_temp_folder()), std::vector<std::string>{}) << "the machine is not clean";
     }
 
     void TearDown() override {
@@ -470,7 +472,10 @@ TEST_F(installation, a_fresh_installation_puts_everything_in_place) {
     EXPECT_EQ(lines_of(utf16_text(read_bytes(log_path())), L"\r\n")[2], L"// Install " + product_full_name());
     EXPECT_TRUE(is_read_only(log_path()));
 
-    // Nothing left in the temporary folder: no working folder, no backup.
+    // The working folder lay below the system's temporary folder, never in
+    // the user's; nothing is left of it or of a backup.
+    EXPECT_EQ(fs::path(get_session().work_folder).parent_path(), fs::path(system_temp_folder()));
+    EXPECT_EQ(temp_names(system_temp_folder()), std::vector<std::string>{});
     EXPECT_EQ(temp_names(temp.path()), std::vector<std::string>{});
 }
 
@@ -487,7 +492,42 @@ TEST_F(installation, the_resource_payload_installs_even_when_its_program_cannot_
     EXPECT_EQ(records.back().type, record_type::class_registration);
     EXPECT_FALSE(records.back().done);
     EXPECT_TRUE(get_session().setup_mutex.owned());
+    EXPECT_EQ(temp_names(system_temp_folder()), std::vector<std::string>{});
+}
+
+// On a machine without the system's temporary folder, the working folder
+// and the backups of a run lie in the program's own folder in the Windows
+// folder, made by the run, and a failed run is rolled back from there.
+TEST_F(installation, without_the_systems_temporary_folder_the_programs_own_parent_holds_the_working_folder) {
+    system_temp_set_aside const system_temp;
+    ASSERT_TRUE(system_temp.set_aside());
+    write_file(install_folder() + L"\\Lumenix.exe", "old program");
+    auto entries = test_entries(payload_files());
+    entries[9].crc32 ^= 1;
+    payload = compressed_payload(payload_files(), entries);
+    substitute_installation_payload(payload);
+    EXPECT_FALSE(install());
+    EXPECT_EQ(fs::path(get_session().work_folder).parent_path(), fs::path(own_work_parent()));
+    EXPECT_TRUE(page.log.find(copying(get_session().work_folder + L"\\DSETUP.dll") + L"OK\r\n") != std::wstring::npos);
+    EXPECT_EQ(read_bytes(install_folder() + L"\\Lumenix.exe"), "old program");  // put back from its backup
+    EXPECT_EQ(temp_names(own_work_parent()), std::vector<std::string>{});
     EXPECT_EQ(temp_names(temp.path()), std::vector<std::string>{});
+}
+
+// Without a parent that only administrators may change, the run stops at
+// its working folder and changes nothing; it never falls back to the user's
+// temporary folder.
+TEST_F(installation, without_a_parent_for_the_working_folder_nothing_is_changed) {
+    system_temp_set_aside const system_temp;
+    own_work_parent_blocked const own;
+    ASSERT_TRUE(system_temp.set_aside() && own.blocked());
+    EXPECT_FALSE(install());
+    std::wstring const message = L"Installation failed (Error Code 00000014 (temp_directory_path)).";
+    EXPECT_EQ(page.statuses, (std::vector<std::wstring>{preparing, message}));
+    EXPECT_EQ(page.log, separator + message + L"\r\n");
+    EXPECT_EQ(machine_state(system_temp_folder()), std::vector<std::string>{});
+    EXPECT_EQ(temp_names(temp.path()), std::vector<std::string>{});
+    EXPECT_EQ(read_bytes(own_work_parent()), "");  // left as it was
 }
 
 TEST_F(installation, a_registration_run_ending_with_0_fails_the_registry_line_only) {
@@ -510,7 +550,7 @@ TEST_F(installation, a_crc_mismatch_on_the_tenth_file_leaves_the_machine_as_it_w
     write_file(install_folder() + L"\\readme.txt", "old read me");
     write_file(common_root() + L"\\Lumenix 8\\settings.xml", "user's settings");
     seed_uninstall_key(earlier_uninstall_key());
-    auto const before = machine_state(temp.path());
+    auto const before = machine_state(system_temp_folder());
 
     auto entries = test_entries(payload_files());
     entries[9].crc32 ^= 1;
@@ -527,7 +567,7 @@ TEST_F(installation, a_crc_mismatch_on_the_tenth_file_leaves_the_machine_as_it_w
     expected_log += copying(destination(9)) + L"Failed\r\n";
     EXPECT_EQ(lines_of(page.log, L"\r\n"), lines_of(expected_log, L"\r\n"));
     EXPECT_EQ(page.statuses.back(), L"Installation failed (Error Code 3).");
-    EXPECT_EQ(machine_state(temp.path()), before);
+    EXPECT_EQ(machine_state(system_temp_folder()), before);
     EXPECT_EQ(read_bytes(install_folder() + L"\\Lumenix.exe"), "old program");
     EXPECT_EQ(tree_text(by_name(uninstall_key_content())), tree_text(by_name(earlier_uninstall_key())));
     EXPECT_TRUE(get_session().uninstall_log.new_records().empty());
@@ -540,7 +580,7 @@ TEST_F(installation, a_crc_mismatch_on_the_tenth_file_leaves_the_machine_as_it_w
 TEST_F(installation, a_rollback_names_what_it_could_not_undo_and_where_the_original_is) {
     std::wstring const program = destination(0);
     write_file(program, "old program");
-    auto const before = machine_state(temp.path());
+    auto const before = machine_state(system_temp_folder());
     auto entries = test_entries(payload_files());
     entries[9].crc32 ^= 1;
     payload = compressed_payload(payload_files(), entries);
@@ -569,7 +609,7 @@ TEST_F(installation, a_rollback_names_what_it_could_not_undo_and_where_the_origi
     // The protected working folder kept nothing but that original.
     std::wstring const kept_in = backup.substr(0, backup.find_last_of(L'\\'));
     EXPECT_TRUE(RemoveDirectoryW(kept_in.c_str())) << "more than the original was left in " << narrow(kept_in);
-    EXPECT_EQ(machine_state(temp.path()), before);
+    EXPECT_EQ(machine_state(system_temp_folder()), before);
     EXPECT_TRUE(get_session().uninstall_log.new_records().empty());
 }
 
@@ -648,7 +688,7 @@ TEST_F(installation, a_damaged_payload_writes_nothing_whether_verified_ahead_or_
         EXPECT_EQ(run.log, separator + preparing + L"Failed\r\n") << ahead;
         EXPECT_EQ(run.statuses,
                   (std::vector<std::wstring>{preparing, preparing, L"Installation failed (Error Code 4)."}));
-        EXPECT_EQ(machine_state(temp.path()), std::vector<std::string>{});
+        EXPECT_EQ(machine_state(system_temp_folder()), std::vector<std::string>{});
     }
 }
 
@@ -692,7 +732,7 @@ TEST_F(installation, a_product_path_that_cannot_be_recorded_undoes_everything) {
             write_file(install_folder() + L"\\Uninstall.exe", "old uninstaller");
             seed_uninstall_key(earlier_uninstall_key());
         }
-        auto const before = machine_state(temp.path());
+        auto const before = machine_state(system_temp_folder());
         if (!deny_product_path_record()) {
             allow_product_path_record();
             GTEST_SKIP() << "the registry does not enforce the key's access rights";
@@ -703,7 +743,7 @@ TEST_F(installation, a_product_path_that_cannot_be_recorded_undoes_everything) {
         EXPECT_TRUE(page.log.ends_with(L"Shortcuts Creation...OK\r\nRegistry Data Writing...Failed\r\n"))
             << run << narrow(page.log);
         EXPECT_EQ(page.statuses.back(), L"Installation failed (Error Code -1).") << run;
-        EXPECT_EQ(machine_state(temp.path()), before) << run;
+        EXPECT_EQ(machine_state(system_temp_folder()), before) << run;
         EXPECT_EQ(tree_text(by_name(uninstall_key_content())),
                   tree_text(by_name(earlier ? earlier_uninstall_key() : key_tree{})))
             << run;
@@ -781,7 +821,7 @@ TEST_F(installation, a_data_file_already_there_is_left_and_recorded) {
     EXPECT_NE(page.log.find(copying(destination(4)) + L"OK\r\n"), std::wstring::npos);
     auto const lines = record_lines(get_session().uninstall_log.new_records());
     EXPECT_EQ(std::count(lines.begin(), lines.end(), L"1:3:1 " + destination(3)), 1);
-    EXPECT_EQ(temp_names(temp.path()), std::vector<std::string>{});  // its backup copy is gone too
+    EXPECT_EQ(temp_names(system_temp_folder()), std::vector<std::string>{});  // its backup copy is gone too
 }
 
 // An earlier installation of `identity` as its uninstall log describes it:
@@ -850,7 +890,7 @@ TEST_F(installation, a_reinstallation_keeps_the_users_data_and_replaces_the_prog
     EXPECT_EQ(std::count(lines.begin(), lines.end(), L"1:3:1 " + destination(4)), 1);
     EXPECT_EQ(lines_of(utf16_text(read_bytes(log_path())), L"\r\n")[2],
               L"// Install Lumenix 8.2c -- Update (Lumenix 8.2c)");
-    EXPECT_EQ(temp_names(temp.path()), std::vector<std::string>{});
+    EXPECT_EQ(temp_names(system_temp_folder()), std::vector<std::string>{});
 }
 
 TEST_F(installation, an_update_leaves_the_samples_out_and_names_the_earlier_version) {
@@ -876,7 +916,7 @@ TEST_F(installation, an_update_leaves_the_samples_out_and_names_the_earlier_vers
     EXPECT_EQ(std::count(lines.begin(), lines.end(), L"4:255:1 " + old_link), 0);
     EXPECT_EQ(lines_of(utf16_text(read_bytes(log_path())), L"\r\n")[2],
               L"// Install Lumenix 8.2c -- Update (Lumenix 8.1)");
-    EXPECT_EQ(temp_names(temp.path()), std::vector<std::string>{});
+    EXPECT_EQ(temp_names(system_temp_folder()), std::vector<std::string>{});
 }
 
 TEST_F(installation, a_rollback_puts_the_kept_uninstall_key_back_exactly) {
@@ -898,7 +938,7 @@ TEST_F(installation, a_rollback_puts_the_kept_uninstall_key_back_exactly) {
     EXPECT_FALSE(read_key_backup(backup) == uninstall_key_content());
     EXPECT_TRUE(log.rollback().empty());
     EXPECT_EQ(tree_text(by_name(uninstall_key_content())), tree_text(by_name(earlier_uninstall_key())));
-    EXPECT_EQ(temp_names(temp.path()), std::vector<std::string>{});  // the backup was put back
+    EXPECT_EQ(temp_names(system_temp_folder()), std::vector<std::string>{});  // the backup was put back
 }
 
 TEST_F(installation, a_damaged_key_backup_changes_nothing) {

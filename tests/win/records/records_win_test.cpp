@@ -5,12 +5,18 @@
 #include "records/same_path.h"
 #include "records/uninstall_log.h"
 #include "support/records_fixture.h"
+#include "support/work_parent_places.h"
 #include "text/narrow.h"
 #include "text/w2a_codecvt.h"
 #include "winsys/file_system.h"
+#include "winsys/link_guard.h"
+#include "winsys/protected_folder.h"
 #include "winsys/wine.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
 
 #include <windows.h>
 
@@ -126,6 +132,59 @@ TEST(records_win, the_temporary_folder_follows_tmp) {
         kiv::temp_folder(ec);
         EXPECT_EQ(ec, std::errc::not_a_directory);
     }
+}
+
+// The working folder, and the backups in it, lie below a parent that only
+// administrators may change: the system's temporary folder (the test prefix
+// has one, as current Windows does), else the program's own folder in the
+// Windows folder, made by the run. The user's temporary folder is never
+// its parent.
+TEST(records_win, the_working_folder_and_its_backups_lie_below_the_chosen_parent) {
+    records_fixture f;
+    auto const run = [&](std::wstring const& parent) {
+        std::wstring work, error_text;
+        ASSERT_TRUE(kiv::make_working_folder_name(work, error_text)) << kiv::to_narrow(error_text);
+        EXPECT_EQ(std::filesystem::path(work).parent_path(), std::filesystem::path(parent));
+        kiv::held_protected_folder held(work);
+        f.log.keep_backups_in(held.path());
+        write_bytes(f.folder / L"a.txt", "old");
+        f.log.add_file(f.folder / L"a.txt", 1, false);
+        write_bytes(f.folder / L"a.txt", "new");
+        f.log.complete_last(true, L"");
+        std::wstring const backup = f.log.new_records().back().backup;
+        EXPECT_EQ(std::filesystem::path(backup).parent_path(), std::filesystem::path(work));
+        EXPECT_EQ(read_bytes(backup), "old");
+        EXPECT_TRUE(f.log.rollback().empty());
+        EXPECT_EQ(read_bytes(f.folder / L"a.txt"), "old");
+        EXPECT_EQ(f.temp_files(), std::set<std::wstring>{});
+        f.log.keep_backups_in({});
+        held.release();
+        EXPECT_TRUE(kiv::remove_tree_below(parent, work));
+    };
+    run(system_temp_folder());
+    EXPECT_EQ(kiv::make_work_path(L"veltrand_uninstall_%%%%").rfind(system_temp_folder() + L"\\", 0), 0u);
+    EXPECT_FALSE(exists(own_work_parent())) << "nothing of the program's own beside the system's";
+    system_temp_set_aside const system_temp;
+    ASSERT_TRUE(system_temp.set_aside());
+    run(own_work_parent());
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(own_work_parent())));
+}
+
+// Without the system's folder and with something else where the program's
+// own would be, there is no working folder: the run does not fall back to
+// the user's temporary folder.
+TEST(records_win, without_a_parent_there_is_no_working_folder) {
+    records_fixture f;
+    system_temp_set_aside const system_temp;
+    own_work_parent_blocked const own;
+    ASSERT_TRUE(system_temp.set_aside() && own.blocked());
+    std::wstring work = L"unchanged", error_text;
+    EXPECT_FALSE(kiv::make_working_folder_name(work, error_text));
+    EXPECT_EQ(work, L"unchanged");
+    EXPECT_EQ(error_text, L"00000014 (temp_directory_path)");
+    EXPECT_THROW(kiv::make_work_path(L"veltrand_uninstall_%%%%"), std::filesystem::filesystem_error);
+    EXPECT_EQ(read_bytes(own_work_parent()), "");  // left as it was
+    EXPECT_EQ(f.temp_files(), std::set<std::wstring>{});
 }
 
 TEST(records_win, a_move_replaces_and_a_copy_does_not) {

@@ -18,6 +18,7 @@
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
+#include "support/work_parent_places.h"
 #include "text/crc32.h"
 #include "winsys/file_system.h"
 #include "winsys/kernel_handle.h"
@@ -438,16 +439,17 @@ TEST_F(installed_product, removes_the_installation_in_its_language_and_keeps_wha
                                      maker_data);
     EXPECT_EQ(run.exit_code, 0);
 
-    // The copy left in the temporary folder removes the uninstaller, its log
-    // and the folders that held them once the uninstaller has ended.
+    // The copy, left below the system's temporary folder, which only
+    // administrators may change, removes the uninstaller, its log and the
+    // folders that held them once the uninstaller has ended.
     EXPECT_TRUE(wait_until_gone(uninstaller));
     EXPECT_TRUE(wait_until_gone(root / L"Veltrand Works"));
     EXPECT_FALSE(exists(log_path));
     EXPECT_TRUE(wait_for_no_product_process());
     // The copy, a running program in its turn, goes at the next restart:
-    // moved out of the temporary folder, where its user could replace the
-    // path by then, into a fresh folder at the root of its volume, which goes
-    // with it. Nothing in the temporary folder waits for the restart.
+    // moved out of the folder it ran from into a fresh folder at the root of
+    // its volume, which goes with it. Nothing below SystemTemp waits for the
+    // restart.
     EXPECT_EQ(pending_with(L"\\veltrand_restart_") - moved_before, 2) << "the copy and its folder";
     EXPECT_EQ(pending_with(L"\\veltrand_uninstall_") - in_temporary_before, 0);
     for (auto const& path : {main_program, language_module, settings, menu_link, menu, desktop_link})
@@ -488,8 +490,9 @@ TEST_F(installed_product, refuses_while_the_product_runs) {
     expect_installed();
 }
 
-// With no temporary folder to copy itself into, the uninstaller deletes its
-// log at once and leaves itself, a running program, to the next restart:
+// With no parent to copy itself into (no system temporary folder, and
+// something else where the program's own would be), the uninstaller deletes
+// its log at once and leaves itself, a running program, to the next restart:
 // moved out of the installation folder first, so that nothing in that
 // folder is scheduled by its path.
 TEST_F(installed_product, a_log_damaged_in_the_middle_removes_what_it_can_read_and_reports_the_rest) {
@@ -509,7 +512,9 @@ TEST_F(installed_product, a_log_damaged_in_the_middle_removes_what_it_can_read_a
 
     run_result run;
     {
-        temp_folder_redirect const no_temporary_folder(root / L"no such folder");
+        system_temp_set_aside const no_system_temp;
+        own_work_parent_blocked const no_own_parent;
+        ASSERT_TRUE(no_system_temp.set_aside() && no_own_parent.blocked());
         run = run_answering(uninstaller, yes_then_ok);
     }
     ASSERT_EQ(run.boxes.size(), 2u);
