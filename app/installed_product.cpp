@@ -5,7 +5,7 @@
 #include "records/earlier_installation.h"
 #include "text/path_text.h"
 #include "text/version_info.h"
-#include "winsys/folder_rights.h"
+#include "guarded_files/folder_rights.h"
 #include "winsys/known_folders.h"
 
 #include <algorithm>

@@ -19,11 +19,11 @@
 #include "text/path_text.h"
 #include "winsys/error_text.h"
 #include "winsys/known_folders.h"
-#include "winsys/folder_rights.h"
+#include "guarded_files/folder_rights.h"
 #include "winsys/kernel_handle.h"
-#include "winsys/link_guard.h"
-#include "winsys/object_handle.h"
-#include "winsys/protected_folder.h"
+#include "guarded_files/link_guard.h"
+#include "guarded_files/object_handle.h"
+#include "guarded_files/protected_folder.h"
 
 #include <windows.h>
 

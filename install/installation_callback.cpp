@@ -7,7 +7,7 @@
 #include "install/users_grant_policy.h"
 #include "product/text_ids.h"
 #include "product/texts.h"
-#include "winsys/users_access.h"
+#include "guarded_files/users_access.h"
 
 #include <exception>
 #include <filesystem>

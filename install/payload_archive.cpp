@@ -5,7 +5,7 @@
 #include "install/payload_format.h"
 #include "text/path_text.h"
 #include "winsys/file_status.h"
-#include "winsys/protected_folder.h"
+#include "guarded_files/protected_folder.h"
 
 #include <algorithm>
 #include <utility>

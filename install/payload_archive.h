@@ -8,8 +8,8 @@
 #include "install/payload_destinations.h"
 #include "install/payload_entry.h"
 #include "install/payload_format.h"
-#include "winsys/binary_file.h"
-#include "winsys/link_guard.h"
+#include "guarded_files/binary_file.h"
+#include "guarded_files/link_guard.h"
 
 #include <cstdint>
 #include <functional>

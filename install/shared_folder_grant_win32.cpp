@@ -1,6 +1,6 @@
 #include "install/payload_destinations.h"
 
-#include "winsys/users_access.h"
+#include "guarded_files/users_access.h"
 
 #include <windows.h>
 

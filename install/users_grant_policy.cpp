@@ -1,6 +1,6 @@
 #include "install/users_grant_policy.h"
 
-#include "winsys/link_guard.h"
+#include "guarded_files/link_guard.h"
 
 users_grant_decision decide_users_grant(std::wstring const& path, folder_scope scope) {
     if (scope == folder_scope::per_user) return users_grant_decision::personal;

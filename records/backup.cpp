@@ -1,8 +1,8 @@
 #include "records/backup.h"
 
 #include "winsys/file_system.h"
-#include "winsys/guarded_moves.h"
-#include "winsys/work_parent.h"
+#include "guarded_files/guarded_moves.h"
+#include "guarded_files/work_parent.h"
 
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>

@@ -40,7 +40,7 @@ std::wstring base_or_root(std::wstring const& base, std::wstring const& path);
 std::wstring make_name_beside(std::wstring const& path);
 
 // The folder of the program's own in the Windows folder that holds the
-// working folders where the system has no "SystemTemp" (winsys/work_parent.h).
+// working folders where the system has no "SystemTemp" (guarded_files/work_parent.h).
 inline constexpr std::wstring_view own_work_parent_name = L"" LUMENIX_MAKER_NAME L" Setup";
 
 // A fresh path for `pattern` (as make_temp_path) below the parent of the

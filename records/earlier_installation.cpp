@@ -2,7 +2,7 @@
 
 #include "product/languages.h"
 #include "text/path_text.h"
-#include "winsys/link_guard.h"
+#include "guarded_files/link_guard.h"
 
 installed_product compare_installed(bool registered, std::optional<std::uint64_t> file_version,
                                     std::uint64_t product_version) {

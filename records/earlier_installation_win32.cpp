@@ -8,7 +8,7 @@
 #include "text/version_info.h"
 #include "winsys/known_folders.h"
 #include "winsys/language.h"
-#include "winsys/link_guard.h"
+#include "guarded_files/link_guard.h"
 #include "winsys/registry.h"
 
 #include <system_error>

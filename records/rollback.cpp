@@ -4,8 +4,8 @@
 #include "records/backup.h"
 #include "records/key_backup.h"
 #include "winsys/file_system.h"
-#include "winsys/guarded_moves.h"
-#include "winsys/link_guard.h"
+#include "guarded_files/guarded_moves.h"
+#include "guarded_files/link_guard.h"
 
 #include <filesystem>
 

@@ -6,8 +6,8 @@
 // folders above it are held while the run lasts.
 #pragma once
 
-#include "winsys/binary_file.h"
-#include "winsys/link_guard.h"
+#include "guarded_files/binary_file.h"
+#include "guarded_files/link_guard.h"
 
 #include <optional>
 #include <string>

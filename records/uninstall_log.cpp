@@ -3,7 +3,7 @@
 #include "records/backup.h"
 #include "records/key_backup.h"
 #include "winsys/file_system.h"
-#include "winsys/link_guard.h"
+#include "guarded_files/link_guard.h"
 
 #include <algorithm>
 #include <exception>

@@ -11,7 +11,7 @@ import re
 import sys
 
 # The order, lowest first. Written here once (and in the README's layout table).
-ORDER = ["winsys", "text", "product", "records", "install", "ui", "app"]
+ORDER = ["winsys", "guarded_files", "text", "product", "records", "install", "ui", "app"]
 # Folders beside the order: what each may include besides itself.
 BESIDE = {"uninstaller": ORDER[: ORDER.index("records") + 1]}
 

@@ -1,7 +1,7 @@
 #include "text/file_crc32.h"
 
 #include "text/crc32.h"
-#include "winsys/binary_file.h"
+#include "guarded_files/binary_file.h"
 
 #include <chrono>
 #include <filesystem>

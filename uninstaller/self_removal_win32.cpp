@@ -6,10 +6,10 @@
 #include "text/path_text.h"
 #include "winsys/file_system.h"
 #include "winsys/kernel_handle.h"
-#include "winsys/link_guard.h"
+#include "guarded_files/link_guard.h"
 #include "winsys/module_path.h"
-#include "winsys/protected_folder.h"
-#include "winsys/restart_removal.h"
+#include "guarded_files/protected_folder.h"
+#include "guarded_files/restart_removal.h"
 
 #include <windows.h>
 

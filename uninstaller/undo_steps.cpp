@@ -8,9 +8,9 @@
 #include "text/file_crc32.h"
 #include "uninstaller/class_keys.h"
 #include "winsys/error_text.h"
-#include "winsys/link_guard.h"
+#include "guarded_files/link_guard.h"
 #include "winsys/registry.h"
-#include "winsys/restart_removal.h"
+#include "guarded_files/restart_removal.h"
 
 #include <windows.h>
 

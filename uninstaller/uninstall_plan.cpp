@@ -5,7 +5,7 @@
 #include "records/same_path.h"
 #include "records/uninstall_log.h"
 #include "text/path_text.h"
-#include "winsys/link_guard.h"
+#include "guarded_files/link_guard.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "product/product_version.h"
 #include "text/path_text.h"
 #include "winsys/file_system.h"
-#include "winsys/object_handle.h"
+#include "guarded_files/object_handle.h"
 
 #include <windows.h>
 #include <shlobj.h>

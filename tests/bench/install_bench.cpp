@@ -22,7 +22,7 @@
 #include "install/installation_page.h"
 #include "install/payload.h"
 #include "product/languages.h"
-#include "winsys/binary_file.h"
+#include "guarded_files/binary_file.h"
 #include "winsys/common_controls.h"
 #include "winsys/kernel_handle.h"
 #include "winsys/language.h"

@@ -2,7 +2,7 @@
 // over an owner and a DACL's entries that an installation folder, the folder
 // of a trusted log and the folders on the way to a name removed at the next
 // restart must pass.
-#include "winsys/folder_rights.h"
+#include "guarded_files/folder_rights.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // points.
 #include "install/users_grant_policy.h"
 #include "support/scratch_folder.h"
-#include "winsys/link_guard.h"
+#include "guarded_files/link_guard.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "support/payload_maker.h"
 #include "support/scratch_folder.h"
 #include "text/path_text.h"
-#include "winsys/protected_folder.h"
+#include "guarded_files/protected_folder.h"
 
 #include <boost/system/system_error.hpp>
 #include <gtest/gtest.h>

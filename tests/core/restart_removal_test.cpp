@@ -1,7 +1,7 @@
 // What follows a deletion that failed: a running program moves aside and
 // waits for the restart, a file held without delete sharing waits where it
 // lies (where no one else can change its way), and a denied one fails.
-#include "winsys/restart_removal.h"
+#include "guarded_files/restart_removal.h"
 
 #include <gtest/gtest.h>
 

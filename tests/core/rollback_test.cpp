@@ -4,8 +4,8 @@
 #include "records/uninstall_log.h"
 #include "support/log_files.h"
 #include "support/records_fixture.h"
-#include "winsys/link_guard.h"
-#include "winsys/work_parent.h"
+#include "guarded_files/link_guard.h"
+#include "guarded_files/work_parent.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +252,12 @@ TEST(backup_names, the_working_folder_has_a_random_uuid) {
 TEST(rollback, backups_and_their_return_never_follow_a_link) {
     namespace fs = std::filesystem;
     enum class attack { folder_link_before_backup, folder_swapped_before_rollback, link_at_the_file, second_name };
+    {
+        records_fixture probe;
+        std::error_code ec;
+        fs::create_directory_symlink(kiv::native_path(probe.temp.path()), kiv::native_path(probe.folder / L"link"), ec);
+        if (ec) GTEST_SKIP() << "this system makes no symbolic links: " << ec.message();
+    }
     for (attack const how : {attack::folder_link_before_backup, attack::folder_swapped_before_rollback,
                              attack::link_at_the_file, attack::second_name}) {
         SCOPED_TRACE(static_cast<int>(how));

@@ -2,7 +2,7 @@
 // goes, and never written through a link that someone else put on its way.
 #include "records/run_report.h"
 #include "support/scratch_folder.h"
-#include "winsys/link_guard.h"
+#include "guarded_files/link_guard.h"
 #include "winsys/utf8_text.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 // without Windows, the temporary folder stands for the Windows folder.
 #include "records/backup.h"
 #include "support/scratch_folder.h"
-#include "winsys/folder_rights.h"
-#include "winsys/link_guard.h"
-#include "winsys/work_parent.h"
+#include "guarded_files/folder_rights.h"
+#include "guarded_files/link_guard.h"
+#include "guarded_files/work_parent.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 #include "tools/stand_ins/stand_in_names.h"
-#include "winsys/protected_folder.h"
+#include "guarded_files/protected_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "records/backup.h"
-#include "winsys/work_parent.h"
+#include "guarded_files/work_parent.h"
 
 #include <windows.h>
 

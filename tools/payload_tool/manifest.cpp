@@ -4,7 +4,7 @@
 #include "install/payload_entry.h"
 #include "text/path_text.h"
 #include "tools/payload_tool/tool_failure.h"
-#include "winsys/binary_file.h"
+#include "guarded_files/binary_file.h"
 #include "winsys/utf8_text.h"
 
 #include <algorithm>

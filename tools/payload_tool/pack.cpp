@@ -4,7 +4,7 @@
 #include "install/payload_format.h"
 #include "text/crc32.h"
 #include "tools/payload_tool/tool_failure.h"
-#include "winsys/binary_file.h"
+#include "guarded_files/binary_file.h"
 #include "winsys/file_system.h"
 #include "winsys/utf8_text.h"
 

@@ -12,7 +12,7 @@
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 #include "text/version_info.h"
-#include "winsys/folder_rights.h"
+#include "guarded_files/folder_rights.h"
 #include "winsys/known_folders.h"
 #include "winsys/language.h"
 #include "winsys/registry.h"

@@ -20,7 +20,7 @@
 #include "support/test_paths.h"
 #include "text/key_tree_file.h"
 #include "winsys/error_text.h"
-#include "winsys/folder_rights.h"
+#include "guarded_files/folder_rights.h"
 #include "winsys/known_folders.h"
 #include "winsys/language.h"
 #include "winsys/registry_tree.h"

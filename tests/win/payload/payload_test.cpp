@@ -6,9 +6,9 @@
 #include "install/shell_folder.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
-#include "winsys/binary_file.h"
+#include "guarded_files/binary_file.h"
 #include "winsys/known_folders.h"
-#include "winsys/link_guard.h"
+#include "guarded_files/link_guard.h"
 #include "winsys/module_path.h"
 
 #include <gtest/gtest.h>

@@ -9,8 +9,8 @@
 #include "text/narrow.h"
 #include "text/w2a_codecvt.h"
 #include "winsys/file_system.h"
-#include "winsys/link_guard.h"
-#include "winsys/protected_folder.h"
+#include "guarded_files/link_guard.h"
+#include "guarded_files/protected_folder.h"
 #include "winsys/wine.h"
 
 #include <gtest/gtest.h>

@@ -9,8 +9,8 @@
 #include "install/payload_destinations.h"
 #include "support/sid_text.h"
 #include "support/scratch_folder.h"
-#include "winsys/protected_folder.h"
-#include "winsys/users_access.h"
+#include "guarded_files/protected_folder.h"
+#include "guarded_files/users_access.h"
 #include "winsys/utf8_text.h"
 
 #include <gtest/gtest.h>

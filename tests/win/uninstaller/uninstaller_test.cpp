@@ -22,7 +22,7 @@
 #include "text/crc32.h"
 #include "winsys/file_system.h"
 #include "winsys/kernel_handle.h"
-#include "winsys/link_guard.h"
+#include "guarded_files/link_guard.h"
 #include "winsys/named_objects.h"
 #include "winsys/registry.h"
 #include "winsys/utf8_text.h"

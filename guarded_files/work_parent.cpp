@@ -1,8 +1,8 @@
-#include "winsys/work_parent.h"
+#include "guarded_files/work_parent.h"
 
 #include "winsys/file_system.h"
-#include "winsys/link_guard.h"
-#include "winsys/protected_folder.h"
+#include "guarded_files/link_guard.h"
+#include "guarded_files/protected_folder.h"
 
 #include <filesystem>
 

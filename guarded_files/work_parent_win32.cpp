@@ -1,8 +1,8 @@
-#include "winsys/work_parent.h"
+#include "guarded_files/work_parent.h"
 
-#include "winsys/folder_rights.h"
-#include "winsys/link_guard.h"
-#include "winsys/object_handle.h"
+#include "guarded_files/folder_rights.h"
+#include "guarded_files/link_guard.h"
+#include "guarded_files/object_handle.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "winsys/binary_file.h"
+#include "guarded_files/binary_file.h"
 
-#include "winsys/link_guard.h"
-#include "winsys/object_handle.h"
+#include "guarded_files/link_guard.h"
+#include "guarded_files/object_handle.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
-#include "winsys/object_handle.h"
+#include "guarded_files/object_handle.h"
 
 #include "winsys/advapi32.h"
 #include "winsys/hresult.h"
-#include "winsys/link_guard.h"
+#include "guarded_files/link_guard.h"
 
 #include <winternl.h>
 

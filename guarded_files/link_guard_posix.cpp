@@ -1,7 +1,7 @@
 // Without Windows there are no handles to hold and no owners to trust: the
 // checks run on the paths (symbolic links stand for reparse points), so that
 // the decisions can be tested on this machine.
-#include "winsys/link_guard.h"
+#include "guarded_files/link_guard.h"
 
 #include "winsys/file_system.h"
 

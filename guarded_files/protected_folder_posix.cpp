@@ -1,4 +1,4 @@
-#include "winsys/protected_folder.h"
+#include "guarded_files/protected_folder.h"
 
 #include "winsys/file_system.h"
 

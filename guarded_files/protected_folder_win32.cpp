@@ -1,8 +1,8 @@
-#include "winsys/protected_folder.h"
+#include "guarded_files/protected_folder.h"
 
 #include "winsys/advapi32.h"
 #include "winsys/advapi32_binding.h"
-#include "winsys/object_handle.h"
+#include "guarded_files/object_handle.h"
 
 #include <filesystem>
 #include <system_error>

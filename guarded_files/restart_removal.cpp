@@ -1,4 +1,4 @@
-#include "winsys/restart_removal.h"
+#include "guarded_files/restart_removal.h"
 
 namespace kiv {
 

@@ -1,4 +1,4 @@
-#include "winsys/link_guard.h"
+#include "guarded_files/link_guard.h"
 
 #include "winsys/file_system.h"
 

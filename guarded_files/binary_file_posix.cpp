@@ -1,4 +1,4 @@
-#include "winsys/binary_file.h"
+#include "guarded_files/binary_file.h"
 
 #include "winsys/file_system.h"
 

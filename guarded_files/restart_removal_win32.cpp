@@ -1,11 +1,11 @@
-#include "winsys/restart_removal.h"
+#include "guarded_files/restart_removal.h"
 
 #include "winsys/file_system.h"
-#include "winsys/folder_rights.h"
+#include "guarded_files/folder_rights.h"
 #include "winsys/kernel_handle.h"
-#include "winsys/link_guard.h"
-#include "winsys/object_handle.h"
-#include "winsys/protected_folder.h"
+#include "guarded_files/link_guard.h"
+#include "guarded_files/object_handle.h"
+#include "guarded_files/protected_folder.h"
 
 #include <windows.h>
 

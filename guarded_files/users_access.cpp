@@ -1,11 +1,11 @@
-#include "winsys/users_access.h"
+#include "guarded_files/users_access.h"
 
 #include "winsys/advapi32.h"
 #include "winsys/advapi32_binding.h"
 #include "winsys/dacl_merge.h"
 #include "winsys/hresult.h"
-#include "winsys/link_guard.h"
-#include "winsys/object_handle.h"
+#include "guarded_files/link_guard.h"
+#include "guarded_files/object_handle.h"
 #include "winsys/well_known_sid.h"
 
 #include <vector>

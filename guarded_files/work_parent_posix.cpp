@@ -1,7 +1,7 @@
-#include "winsys/work_parent.h"
+#include "guarded_files/work_parent.h"
 
 #include "winsys/file_system.h"
-#include "winsys/folder_rights.h"
+#include "guarded_files/folder_rights.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
 // Without Windows the same rules on paths (symbolic links stand for reparse
 // points), so that the records' use of them can be tested on this machine.
-#include "winsys/guarded_moves.h"
+#include "guarded_files/guarded_moves.h"
 
 #include "winsys/file_system.h"
-#include "winsys/link_guard.h"
+#include "guarded_files/link_guard.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "winsys/folder_rights.h"
+#include "guarded_files/folder_rights.h"
 
 namespace kiv {
 

@@ -1,9 +1,9 @@
-#include "winsys/folder_rights.h"
+#include "guarded_files/folder_rights.h"
 
 #include "winsys/advapi32.h"
 #include "winsys/kernel_handle.h"
-#include "winsys/link_guard.h"
-#include "winsys/object_handle.h"
+#include "guarded_files/link_guard.h"
+#include "guarded_files/object_handle.h"
 #include "winsys/well_known_sid.h"
 
 #include <windows.h>

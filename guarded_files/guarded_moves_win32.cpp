@@ -1,8 +1,8 @@
-#include "winsys/guarded_moves.h"
+#include "guarded_files/guarded_moves.h"
 
 #include "winsys/kernel_handle.h"
-#include "winsys/link_guard.h"
-#include "winsys/object_handle.h"
+#include "guarded_files/link_guard.h"
+#include "guarded_files/object_handle.h"
 
 #include <windows.h>
 

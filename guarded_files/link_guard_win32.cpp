@@ -1,8 +1,8 @@
-#include "winsys/link_guard.h"
+#include "guarded_files/link_guard.h"
 
 #include "winsys/advapi32.h"
 #include "winsys/kernel_handle.h"
-#include "winsys/object_handle.h"
+#include "guarded_files/object_handle.h"
 #include "winsys/well_known_sid.h"
 #include "winsys/wine.h"
 
