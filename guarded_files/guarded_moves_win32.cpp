@@ -15,13 +15,6 @@ namespace kiv {
 
 namespace {
 
-[[noreturn]] void throw_error(char const* what, std::wstring const& path, DWORD code) {
-    throw std::filesystem::filesystem_error(what, std::filesystem::path(path),
-                                            std::error_code(static_cast<int>(code), std::system_category()));
-}
-
-bool missing_error(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
-
 // The full form of `path`, which must lie below `base`.
 std::wstring checked_below(std::wstring const& base, std::wstring const& path) {
     std::wstring whole = normal_absolute_path(path);
@@ -34,7 +27,7 @@ std::wstring checked_below(std::wstring const& base, std::wstring const& path) {
 // of a file elsewhere.
 void refuse_unless_plain_file(HANDLE file, std::wstring const& path) {
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(file, &information)) throw_error("cannot read file", path, GetLastError());
+    if (!GetFileInformationByHandle(file, &information)) throw_file_error("cannot read file", path, GetLastError());
     if (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY) ||
         information.nNumberOfLinks != 1)
         throw_link_refused("not a plain file", path);
@@ -58,30 +51,30 @@ bool delete_by_handle(HANDLE file) {
 // new, empty `target`, and flushes it. Throws; `name` names the target.
 void copy_content(HANDLE source, HANDLE target, std::wstring const& name) {
     LARGE_INTEGER const start{};
-    if (!SetFilePointerEx(source, start, nullptr, FILE_BEGIN)) throw_error("cannot read file", name, GetLastError());
+    if (!SetFilePointerEx(source, start, nullptr, FILE_BEGIN)) throw_file_error("cannot read file", name, GetLastError());
     std::vector<char> buffer(1 << 20);
     for (;;) {
         DWORD read = 0;
         if (!ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
-            throw_error("cannot read file", name, GetLastError());
+            throw_file_error("cannot read file", name, GetLastError());
         if (read == 0) break;
         for (DWORD done = 0; done < read;) {
             DWORD written = 0;
             if (!WriteFile(target, buffer.data() + done, read - done, &written, nullptr))
-                throw_error("cannot write file", name, GetLastError());
+                throw_file_error("cannot write file", name, GetLastError());
             done += written;
         }
     }
     FILE_BASIC_INFO basic{};
     if (GetFileInformationByHandleEx(source, FileBasicInfo, &basic, sizeof basic))
         SetFileInformationByHandle(target, FileBasicInfo, &basic, sizeof basic);
-    if (!FlushFileBuffers(target)) throw_error("cannot write file", name, GetLastError());
+    if (!FlushFileBuffers(target)) throw_file_error("cannot write file", name, GetLastError());
 }
 
 // Copies `source` into the new file `target`; a failed copy deletes what it
 // made and throws.
 void copy_into(HANDLE source, kernel_handle const& target, std::wstring const& name) {
-    if (!target) throw_error("cannot create file", name, GetLastError());
+    if (!target) throw_file_error("cannot create file", name, GetLastError());
     try {
         copy_content(source, target.get(), name);
     } catch (std::exception const&) {
@@ -100,15 +93,15 @@ bool set_aside_below(std::wstring const& base, std::wstring const& path, std::ws
     kernel_handle const file = open_as_itself(whole, file_access, FILE_SHARE_READ);
     if (!file) {
         DWORD const code = GetLastError();
-        if (missing_error(code)) return false;
-        throw_error("cannot set aside", whole, code);
+        if (is_missing_error(code)) return false;
+        throw_file_error("cannot set aside", whole, code);
     }
     refuse_unless_plain_file(file.get(), whole);
     if (!object_lies_below(base, file.get())) throw_link_refused("outside its folder", whole);
 
     if (!copy) {
         if (rename_into(file.get(), nullptr, backup)) return true;
-        if (DWORD const code = GetLastError(); code != ERROR_NOT_SAME_DEVICE) throw_error("cannot move aside", whole, code);
+        if (DWORD const code = GetLastError(); code != ERROR_NOT_SAME_DEVICE) throw_file_error("cannot move aside", whole, code);
     }
     // The backup's folder belongs to the run and only administrators can
     // change it: its name is used as it is.
@@ -118,7 +111,7 @@ bool set_aside_below(std::wstring const& base, std::wstring const& path, std::ws
     if (!copy && !delete_by_handle(file.get())) {
         DWORD const code = GetLastError();
         delete_by_handle(kept.get());
-        throw_error("cannot move aside", whole, code);
+        throw_file_error("cannot move aside", whole, code);
     }
     return true;
 }
@@ -132,13 +125,13 @@ void put_back_below(std::wstring const& backup, std::wstring const& base, std::w
     // Held by the chain (or the base itself), so this is the folder checked.
     kernel_handle const folder = open_as_itself(parent, FILE_READ_ATTRIBUTES | FILE_TRAVERSE | FILE_ADD_FILE,
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE);
-    if (!folder) throw_error("cannot open folder", parent, GetLastError());
+    if (!folder) throw_file_error("cannot open folder", parent, GetLastError());
     if (is_link(folder.get()) || !object_lies_below(base, folder.get())) throw_link_refused("link on the way", parent);
 
     kernel_handle const saved = open_as_itself(backup, file_access, FILE_SHARE_READ);
-    if (!saved) throw_error("cannot open backup", backup, GetLastError());
+    if (!saved) throw_file_error("cannot open backup", backup, GetLastError());
     if (rename_into(saved.get(), folder.get(), name)) return;
-    if (DWORD const code = GetLastError(); code != ERROR_NOT_SAME_DEVICE) throw_error("cannot put back", whole, code);
+    if (DWORD const code = GetLastError(); code != ERROR_NOT_SAME_DEVICE) throw_file_error("cannot put back", whole, code);
     copy_into(saved.get(), create_file_in(folder.get(), name, GENERIC_WRITE | FILE_WRITE_ATTRIBUTES | DELETE), whole);
     delete_by_handle(saved.get());  // put back: the backup is no longer needed
 }

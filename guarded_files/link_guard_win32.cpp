@@ -10,17 +10,6 @@
 
 namespace kiv {
 
-namespace {
-
-[[noreturn]] void throw_error(char const* what, std::wstring const& path, DWORD code) {
-    throw std::filesystem::filesystem_error(what, std::filesystem::path(path),
-                                            std::error_code(static_cast<int>(code), std::system_category()));
-}
-
-bool missing_error(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
-
-}  // namespace
-
 struct folder_chain::held {
     std::vector<kernel_handle> folders;
     std::wstring innermost;  // the path of the last of them
@@ -34,8 +23,8 @@ folder_chain::folder_chain(std::wstring const& base, std::wstring const& folder)
         kernel_handle handle = open_as_itself(element, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
         if (!handle) {
             DWORD const code = GetLastError();
-            if (missing_error(code)) break;  // gone meanwhile: nothing below it exists
-            throw_error("cannot hold folder", element, code);
+            if (is_missing_error(code)) break;  // gone meanwhile: nothing below it exists
+            throw_file_error("cannot hold folder", element, code);
         }
         if (is_link(handle.get())) throw_link_refused("link on the way", element);
         held_->folders.push_back(std::move(handle));
@@ -74,14 +63,14 @@ bool remove_below(std::wstring const& base, std::wstring const& path) {
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (!object) {
         DWORD const code = GetLastError();
-        if (missing_error(code)) return false;
-        throw_error("cannot open for deletion", whole, code);
+        if (is_missing_error(code)) return false;
+        throw_file_error("cannot open for deletion", whole, code);
     }
     if (!object_lies_below(base, object.get())) throw_link_refused("outside its folder", whole);
 
     FILE_DISPOSITION_INFO disposition{TRUE};
     if (!SetFileInformationByHandle(object.get(), FileDispositionInfo, &disposition, sizeof disposition))
-        throw_error("cannot delete", whole, GetLastError());
+        throw_file_error("cannot delete", whole, GetLastError());
     return true;
 }
 

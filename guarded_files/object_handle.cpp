@@ -7,10 +7,17 @@
 #include <winternl.h>
 
 #include <cstddef>
+#include <filesystem>
+#include <system_error>
 #include <cstring>
 #include <vector>
 
 namespace kiv {
+
+void throw_file_error(char const* what, std::wstring const& path, DWORD code) {
+    throw std::filesystem::filesystem_error(what, std::filesystem::path(path),
+                                            std::error_code(static_cast<int>(code), std::system_category()));
+}
 
 kernel_handle open_as_itself(std::wstring const& path, DWORD access, DWORD sharing) {
     return kernel_handle(CreateFileW(path.c_str(), access | SYNCHRONIZE, sharing, nullptr, OPEN_EXISTING,

@@ -11,6 +11,14 @@
 
 namespace kiv {
 
+// Throws the std::filesystem::filesystem_error of the Windows error `code`
+// met doing `what` to `path`.
+[[noreturn]] void throw_file_error(char const* what, std::wstring const& path, DWORD code);
+
+// Whether `code` says that nothing is there (the file or a folder on the
+// way is missing).
+inline bool is_missing_error(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
 // Opens the object at `path` with FILE_FLAG_OPEN_REPARSE_POINT: a link is
 // opened as the link, never followed. An invalid handle on failure (the
 // reason in GetLastError()).
