@@ -89,8 +89,9 @@ constexpr DWORD file_access = DELETE | GENERIC_READ | FILE_READ_ATTRIBUTES | FIL
 
 bool set_aside_below(std::wstring const& base, std::wstring const& path, std::wstring const& backup, bool copy) {
     std::wstring const whole = checked_below(base, path);
-    folder_chain const chain(base, whole.substr(0, whole.find_last_of(L'\\')));
-    kernel_handle const file = open_as_itself(whole, file_access, FILE_SHARE_READ);
+    std::wstring const parent = whole.substr(0, whole.find_last_of(L'\\'));
+    folder_chain const chain(base, parent);
+    kernel_handle const file = open_as_itself_in(chain.held_folder(parent), whole, file_access, FILE_SHARE_READ);
     if (!file) {
         DWORD const code = GetLastError();
         if (is_missing_error(code)) return false;

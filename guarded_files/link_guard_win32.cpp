@@ -19,8 +19,11 @@ folder_chain::folder_chain(std::wstring const& base, std::wstring const& folder)
     for (std::wstring const& element : guarded_elements(base, folder)) {
         if (probe_path(element).link) throw_link_refused("link on the way", element);
         // Without FILE_SHARE_DELETE: nobody can rename or delete the folder
-        // while it is held.
-        kernel_handle handle = open_as_itself(element, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        // while it is held. Below the first, each is opened relative to the
+        // one above it, so that no name above is resolved again.
+        HANDLE const above = held_->folders.empty() ? nullptr : held_->folders.back().get();
+        kernel_handle handle =
+            open_as_itself_in(above, element, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
         if (!handle) {
             DWORD const code = GetLastError();
             if (is_missing_error(code)) break;  // gone meanwhile: nothing below it exists
@@ -59,7 +62,7 @@ bool remove_below(std::wstring const& base, std::wstring const& path) {
     std::wstring const parent = whole.substr(0, whole.find_last_of(L'\\'));
     folder_chain const chain(base, parent);
 
-    kernel_handle object = open_as_itself(whole, DELETE | FILE_READ_ATTRIBUTES,
+    kernel_handle object = open_as_itself_in(chain.held_folder(parent), whole, DELETE | FILE_READ_ATTRIBUTES,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (!object) {
         DWORD const code = GetLastError();

@@ -102,6 +102,23 @@ kernel_handle create_file_in(HANDLE folder, std::wstring const& name, DWORD acce
     return create_new_object(folder, name, nullptr, access, 0, as_file);
 }
 
+kernel_handle open_in(HANDLE folder, std::wstring const& name, DWORD access, DWORD sharing) {
+    if (!folder || !is_plain_name(name)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return {};
+    }
+    constexpr ULONG as_itself = 0x00200000;     // FILE_OPEN_REPARSE_POINT
+    constexpr ULONG file_or_folder = 0x4000;    // FILE_OPEN_FOR_BACKUP_INTENT, as FILE_FLAG_BACKUP_SEMANTICS
+    constexpr ULONG open_existing = 0x1;        // FILE_OPEN
+    return create_new_object(folder, name, nullptr, access, sharing, as_itself | file_or_folder, open_existing);
+}
+
+kernel_handle open_as_itself_in(HANDLE folder, std::wstring const& path, DWORD access, DWORD sharing) {
+    if (!folder) return open_as_itself(path, access, sharing);
+    std::size_t const split = path.find_last_of(L"\\/");
+    return open_in(folder, split == std::wstring::npos ? path : path.substr(split + 1), access, sharing);
+}
+
 kernel_handle open_file_in(HANDLE folder, std::wstring const& name, DWORD access, DWORD sharing, bool& created) {
     if (!folder || !is_plain_name(name)) {
         SetLastError(ERROR_INVALID_NAME);

@@ -39,6 +39,16 @@ kernel_handle create_folder_as_itself(std::wstring const& path, PSECURITY_DESCRI
 // GetLastError()).
 kernel_handle create_file_in(HANDLE folder, std::wstring const& name, DWORD access);
 
+// Opens the existing file or folder `name` (a name without a folder) in the
+// open folder `folder` as itself, relative to that handle: no name above it
+// is resolved again. An invalid handle on failure (the reason in
+// GetLastError()).
+kernel_handle open_in(HANDLE folder, std::wstring const& name, DWORD access, DWORD sharing);
+
+// The object at `path` as itself: relative to `folder` when it is given
+// (`path` then lies directly in it), else by its path.
+kernel_handle open_as_itself_in(HANDLE folder, std::wstring const& path, DWORD access, DWORD sharing);
+
 // Opens the file `name` (a name without a folder) in the open folder
 // `folder` as itself (a link there is opened as the link), creating it when
 // it is missing; `created` tells which. An invalid handle on failure (the

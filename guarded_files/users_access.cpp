@@ -34,9 +34,10 @@ void carry_inheritance_state(PSECURITY_DESCRIPTOR from, PSECURITY_DESCRIPTOR to)
 }
 
 // The object opened for a grant; an invalid handle when it cannot be.
-kernel_handle open_for_grant(std::wstring const& path) {
-    return open_as_itself(path, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+// With `folder`, relative to that held folder.
+kernel_handle open_for_grant(std::wstring const& path, HANDLE folder = nullptr) {
+    return open_as_itself_in(folder, path, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
 }
 
 // The grant on the open object.
@@ -106,8 +107,9 @@ bool grant_users_access_below(std::wstring const& base, std::wstring const& path
     std::wstring const whole = normal_absolute_path(path);
     if (whole.empty() || (!base.empty() && !is_inside(base, whole))) return false;
     try {
-        folder_chain const held(base, whole.substr(0, whole.find_last_of(L'\\')));
-        kernel_handle const object = open_for_grant(whole);
+        std::wstring const parent = whole.substr(0, whole.find_last_of(L'\\'));
+        folder_chain const held(base, parent);
+        kernel_handle const object = open_for_grant(whole, held.held_folder(parent));
         if (!object || object_owned_by_administrators(object.get()) != true) return false;
         if (!base.empty()) {
             // The folders are held: the final path tells where the object is.
