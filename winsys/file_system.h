@@ -31,16 +31,6 @@ inline constexpr std::uint32_t attribute_not_content_indexed = 0x2000;
 // onto the owner's write permission.
 bool set_file_attributes(std::wstring const& path, std::uint32_t attributes);
 
-// Copies a file to `target`, which must not exist yet (CopyFile2). On
-// failure `ec` holds the system's error.
-bool copy_new_file(std::wstring const& source, std::wstring const& target);
-bool copy_new_file(std::wstring const& source, std::wstring const& target, std::error_code& ec);
-
-// Moves a file, across volumes if need be, replacing an existing target
-// (MoveFileExW with MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING).
-bool move_file(std::wstring const& source, std::wstring const& target);
-bool move_file(std::wstring const& source, std::wstring const& target, std::error_code& ec);
-
 // Creates an empty file that must not exist yet (CREATE_NEW: an existing
 // file or link of that name is an error, never followed).
 bool create_new_file(std::wstring const& path, std::error_code& ec);

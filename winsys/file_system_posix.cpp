@@ -44,20 +44,6 @@ bool set_file_attributes(std::wstring const& path, std::uint32_t attributes) {
     return !ec;
 }
 
-bool copy_new_file(std::wstring const& source, std::wstring const& target) {
-    std::error_code ec;
-    return copy_new_file(source, target, ec);
-}
-
-bool copy_new_file(std::wstring const& source, std::wstring const& target, std::error_code& ec) {
-    return fs::copy_file(native_path(source), native_path(target), fs::copy_options::none, ec) && !ec;
-}
-
-bool move_file(std::wstring const& source, std::wstring const& target) {
-    std::error_code ec;
-    return move_file(source, target, ec);
-}
-
 bool create_new_file(std::wstring const& path, std::error_code& ec) {
     int const fd = ::open(native_path(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
     if (fd < 0) {
@@ -81,19 +67,6 @@ bool flush_file(std::wstring const& path, std::error_code& ec) {
 bool replace_in_one_step(std::wstring const& source, std::wstring const& target, std::error_code& ec) {
     fs::rename(native_path(source), native_path(target), ec);
     return !ec;
-}
-
-bool move_file(std::wstring const& source, std::wstring const& target, std::error_code& ec) {
-    const fs::path from = native_path(source), to = native_path(target);
-    fs::rename(from, to, ec);
-    if (ec != std::errc::cross_device_link) return !ec;
-    // Another file system: copy, then remove the source.
-    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) || ec) {
-        std::error_code ignored;
-        fs::remove(to, ignored);
-        return false;
-    }
-    return fs::remove(from, ec) && !ec;
 }
 
 std::optional<file_identity> query_file_identity(std::wstring const& path) {

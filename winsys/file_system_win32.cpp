@@ -1,7 +1,6 @@
 #include "winsys/file_system.h"
 
 #include "winsys/kernel_handle.h"
-#include "winsys/wine.h"
 
 #include <windows.h>
 #include <shlwapi.h>
@@ -52,35 +51,6 @@ std::wstring wide_path(std::filesystem::path const& path) { return path.native()
 
 bool set_file_attributes(std::wstring const& path, std::uint32_t attributes) {
     return SetFileAttributesW(path.c_str(), attributes) != FALSE;
-}
-
-bool copy_new_file(std::wstring const& source, std::wstring const& target) {
-    std::error_code ec;
-    return copy_new_file(source, target, ec);
-}
-
-bool copy_new_file(std::wstring const& source, std::wstring const& target, std::error_code& ec) {
-    ec.clear();
-    // Wine exports CopyFile2 as a stub that ends the process when called.
-    static const bool copy_file2_missing = running_on_wine();
-    if (copy_file2_missing) return succeeded(CopyFileW(source.c_str(), target.c_str(), TRUE), ec);
-    COPYFILE2_EXTENDED_PARAMETERS params{};
-    params.dwSize = sizeof params;
-    params.dwCopyFlags = COPY_FILE_FAIL_IF_EXISTS;
-    HRESULT const result = CopyFile2(source.c_str(), target.c_str(), &params);
-    if (SUCCEEDED(result)) return true;
-    ec.assign(HRESULT_FACILITY(result) == FACILITY_WIN32 ? HRESULT_CODE(result) : result, std::system_category());
-    return false;
-}
-
-bool move_file(std::wstring const& source, std::wstring const& target) {
-    std::error_code ec;
-    return move_file(source, target, ec);
-}
-
-bool move_file(std::wstring const& source, std::wstring const& target, std::error_code& ec) {
-    return succeeded(MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING),
-                     ec);
 }
 
 bool create_new_file(std::wstring const& path, std::error_code& ec) {

@@ -187,20 +187,6 @@ TEST(records_win, without_a_parent_there_is_no_working_folder) {
     EXPECT_EQ(f.temp_files(), std::set<std::wstring>{});
 }
 
-TEST(records_win, a_move_replaces_and_a_copy_does_not) {
-    records_fixture f;
-    write_bytes(f.folder / L"a", "a");
-    write_bytes(f.folder / L"b", "b");
-    EXPECT_FALSE(kiv::copy_new_file(f.folder / L"a", f.folder / L"b"));
-    EXPECT_EQ(read_bytes(f.folder / L"b"), "b");
-    EXPECT_TRUE(kiv::copy_new_file(f.folder / L"a", f.folder / L"c"));
-    EXPECT_EQ(read_bytes(f.folder / L"c"), "a");
-    EXPECT_TRUE(kiv::move_file(f.folder / L"a", f.folder / L"b"));
-    EXPECT_EQ(read_bytes(f.folder / L"b"), "a");
-    EXPECT_FALSE(exists(f.folder / L"a"));
-    EXPECT_FALSE(kiv::move_file(f.folder / L"a", f.folder / L"d"));
-}
-
 TEST(w2a_codecvt, converts_in_the_thread_code_page) {
     const std::locale loc(std::locale::classic(), new kiv::details::w2a_codecvt);
     auto const& facet = std::use_facet<std::codecvt<wchar_t, char, std::mbstate_t>>(loc);
