@@ -10,6 +10,8 @@
 #include "product/startup.h"
 #include "product/texts.h"
 #include "records/earlier_installation.h"
+#include "records/interrupted_runs.h"
+#include "winsys/stop_point.h"
 #include "records/run_report.h"
 #include "winsys/access_token.h"
 #include "winsys/error_text.h"
@@ -69,6 +71,12 @@ start_result init_session(session_start const& how) {
     } else if (!wait_for_product_to_end(installer_long_title())) {
         return start_result::refused;
     }
+    // A run that a stop interrupted is finished before the earlier
+    // installation is looked at: it may be that installation's update.
+    session.finished_runs = kiv::finish_interrupted_runs();
+    if (how.report)
+        for (auto const& line : session.finished_runs) how.report->line(line);
+    kiv::stop_point("recovered");
     examine_installed_product(session, kiv::registered_product_path());
     folder_failure_report const report_failure = [&how](HRESULT result) {
         if (how.report)

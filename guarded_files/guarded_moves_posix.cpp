@@ -40,7 +40,16 @@ bool set_aside_below(std::wstring const& base, std::wstring const& path, std::ws
         if (!ec) return true;
         if (ec != std::errc::cross_device_link) throw fs::filesystem_error("cannot move aside", whole, ec);
     }
-    fs::copy_file(whole, native_path(backup), fs::copy_options::none, ec);
+    // Copied under a name of its own first: a backup of the journaled name
+    // is always whole.
+    fs::path const part = native_path(backup + L".part");
+    fs::copy_file(whole, part, fs::copy_options::none, ec);
+    std::error_code ignored;
+    if (!ec) {
+        flush_file(wide_path(part), ignored);
+        fs::rename(part, native_path(backup), ec);
+    }
+    if (ec) fs::remove(part, ignored);
     if (!ec && !copy) fs::remove(whole, ec);
     if (ec) throw fs::filesystem_error(copy ? "cannot copy aside" : "cannot move aside", whole, ec);
     return true;

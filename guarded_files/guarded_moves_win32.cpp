@@ -105,10 +105,18 @@ bool set_aside_below(std::wstring const& base, std::wstring const& path, std::ws
         if (DWORD const code = GetLastError(); code != ERROR_NOT_SAME_DEVICE) throw_file_error("cannot move aside", whole, code);
     }
     // The backup's folder belongs to the run and only administrators can
-    // change it: its name is used as it is.
-    kernel_handle const kept(CreateFileW(backup.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES | DELETE, 0, nullptr,
+    // change it: its name is used as it is. The copy is made under a name of
+    // its own and renamed once it is whole and on the disk, so that a file of
+    // the backup's name, which a run's journal may name, is always whole.
+    std::wstring const part = backup + L".part";
+    kernel_handle const kept(CreateFileW(part.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES | DELETE, 0, nullptr,
                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    copy_into(file.get(), kept, backup);
+    copy_into(file.get(), kept, part);
+    if (!rename_into(kept.get(), nullptr, backup)) {
+        DWORD const code = GetLastError();
+        delete_by_handle(kept.get());
+        throw_file_error("cannot copy aside", whole, code);
+    }
     if (!copy && !delete_by_handle(file.get())) {
         DWORD const code = GetLastError();
         delete_by_handle(kept.get());

@@ -5,6 +5,7 @@
 #include "install/install_session.h"
 #include "product/text_ids.h"
 #include "product/texts.h"
+#include "winsys/stop_point.h"
 
 #include <exception>
 
@@ -18,6 +19,7 @@ void run_directx_step(installation_page& page) {
         page.set_status(text);
         page.append_log(text);
         session.uninstall_log.add_directx_update();
+        kiv::stop_point("directx");
         bool ok = false;
         try {
             directx_pump_scope const pump(page);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class install_session {
 public:
@@ -41,6 +42,9 @@ public:
     std::uint64_t installed_version = 0;
     std::int32_t installed_state = not_installed;
     std::wstring installed_version_text;
+    // What the start-up did about runs that a stop interrupted, for the log
+    // box (records/interrupted_runs.h).
+    std::vector<std::wstring> finished_runs;
 };
 
 install_session& get_session();

@@ -14,6 +14,8 @@
 #include "product/text_ids.h"
 #include "product/texts.h"
 #include "records/backup.h"
+#include "records/interrupted_runs.h"
+#include "records/journal_file.h"
 #include "records/log_format.h"
 #include "records/same_path.h"
 #include "text/path_text.h"
@@ -24,6 +26,7 @@
 #include "guarded_files/link_guard.h"
 #include "guarded_files/object_handle.h"
 #include "guarded_files/protected_folder.h"
+#include "winsys/stop_point.h"
 
 #include <windows.h>
 
@@ -63,18 +66,11 @@ std::wstring result_line(bool ok) { return load_text(ok ? text_log_ok : text_log
 // original is kept; the failure already shown on the status line stands.
 // Returns the backups of the originals that still wait in the working folder.
 std::vector<std::wstring> roll_back(installation_page& page, install_session& session) {
+    auto const failures = session.uninstall_log.rollback();
+    for (auto const& line : kiv::undo_failure_lines(failures)) page.append_log(line + line_end);
     std::vector<std::wstring> kept;
-    for (auto const& failure : session.uninstall_log.rollback()) {
-        std::wstring const reason = error_text(static_cast<std::uint32_t>(
-            failure.error.category() == std::system_category()
-                ? failure.error.value()
-                : windows_error_from_generic(failure.error.value()).value_or(E_FAIL)));
-        page.append_log(format_text(load_text(text_not_undone), failure.name, reason) + line_end);
-        if (!failure.backup.empty()) {
-            page.append_log(format_text(load_text(text_original_kept), failure.name, failure.backup) + line_end);
-            kept.push_back(failure.backup);
-        }
-    }
+    for (auto const& failure : failures)
+        if (!failure.backup.empty()) kept.push_back(failure.backup);
     return kept;
 }
 
@@ -86,9 +82,11 @@ void delete_working_folder(kiv::held_protected_folder& work) {
 }
 
 // Sets or clears the read-only attribute; nothing is written when it is
-// already as wanted, and a failure is ignored.
-void set_read_only(std::wstring const& path, bool read_only) {
+// already as wanted, and a failure is ignored. A file made read-only is
+// journaled first, so that the undoing of a stopped run can remove it.
+void set_read_only(kiv::uninstall_log& log, std::wstring const& path, bool read_only) {
     if (path.empty()) return;
+    if (read_only && !log.note_read_only(path)) return;
     DWORD const attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || bool(attributes & FILE_ATTRIBUTE_READONLY) == read_only) return;
     DWORD const others = attributes & ~(FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_READONLY);
@@ -99,7 +97,10 @@ void set_read_only(std::wstring const& path, bool read_only) {
 bool create_link(kiv::uninstall_log& log, bool on_desktop, std::wstring const& folder,
                  std::wstring const& main_program) {
     try {
-        log.add_shortcut(on_desktop, folder);
+        if (!log.add_shortcut(on_desktop, folder, shortcut_path(main_program, folder, product_full_name()))) {
+            log.complete_last(false, L"");
+            return false;
+        }
         log.complete_last(true, create_shortcut(main_program, folder, product_full_name()));
         return true;
     } catch (std::exception const&) {
@@ -228,7 +229,34 @@ std::optional<kiv::held_protected_folder> make_working_folder(installation_page&
     return std::nullopt;
 }
 
+// The run's journal in its working folder, and the registry's mark that
+// names the folder while the run changes the machine (records/interrupted_runs.h).
+bool journal_runs = true;
+
+struct journal_of_run {
+    explicit journal_of_run(std::wstring const& work_folder)
+        : file(work_folder + L"\\" + std::wstring(kiv::journal_file_name)), journal(file), marker(work_folder) {}
+    kiv::journal_file file;
+    kiv::run_journal journal;
+    kiv::run_marker marker;
+};
+
+// Starts the journal; false, with the failure on the page, when it cannot
+// be kept (the run then changes nothing).
+bool start_journal(installation_page& page, std::wstring const& work_folder, std::unique_ptr<journal_of_run>& out) {
+    if (!journal_runs) return true;
+    try {
+        out = std::make_unique<journal_of_run>(work_folder);
+        return true;
+    } catch (std::system_error const& error) {
+        report_folder_failure(page, error.code());
+    }
+    return false;
+}
+
 }  // namespace
+
+void keep_run_journals(bool keep) { journal_runs = keep; }
 
 void substitute_installation_payload(std::string_view bytes) {
     verification.reset();  // other bytes may come at the same place
@@ -249,17 +277,35 @@ bool run_installation(installation_page& page) {
 
     std::optional<kiv::held_protected_folder> work = make_working_folder(page, session);
     if (!work) return false;
+    std::unique_ptr<journal_of_run> journal;
+    if (!start_journal(page, work->path(), journal)) {
+        delete_working_folder(*work);
+        return false;
+    }
     session.uninstall_log.keep_backups_in(work->path());
+    session.uninstall_log.keep_journal(journal ? &journal->journal : nullptr);
     // The folder is gone after the run; a later run makes its own.
     struct backups_of_this_run {
         kiv::uninstall_log& log;
-        ~backups_of_this_run() { log.keep_backups_in({}); }
+        ~backups_of_this_run() {
+            log.keep_backups_in({});
+            log.keep_journal(nullptr);
+        }
     } const backups{session.uninstall_log};
-    kiv::kernel_handle existing_folder;  // held to the end of the run
-    if (!create_installation_folder(page, session, existing_folder)) {
+    // The run's end, whether completed or undone: its mark goes last, once
+    // nothing of the run is left to finish.
+    auto const end_run = [&journal] {
+        if (journal) journal->marker.remove();
+    };
+    auto const fail = [&] {
         undo_run(page, session, *work);
+        end_run();
         return false;
-    }
+    };
+    kiv::stop_point("started");
+    kiv::kernel_handle existing_folder;  // held to the end of the run
+    if (!create_installation_folder(page, session, existing_folder)) return fail();
+    kiv::stop_point("folder");
     page.show_progress();
 
     std::string_view const bytes = installation_payload();
@@ -267,31 +313,33 @@ bool run_installation(installation_page& page) {
     installation_run run{page, session, current_verification(), cursor, {}, {}, {}};
     std::wstring const sample_folder = format_text(load_text(text_examples), product_name);
     if (!extract_payload(payload, session.install_folder, sample_folder, session.work_folder,
-                         [&run](notification event) { return handle_notification(run, event); })) {
-        undo_run(page, session, *work);  // the callback has shown the failure
-        return false;
-    }
+                         [&run](notification event) { return handle_notification(run, event); }))
+        return fail();  // the callback has shown the failure
 
-    set_read_only(run.main_program_path, true);
-    set_read_only(run.uninstaller_path, true);
+    set_read_only(session.uninstall_log, run.main_program_path, true);
+    set_read_only(session.uninstall_log, run.uninstaller_path, true);
     create_shortcuts(page, session, run.main_program_path);
     run_directx_step(page);
 
     page.set_status(load_text(text_writing_registry));
     page.append_log(load_text(text_writing_registry));
     bool registry_ok = write_uninstall_entry(run.uninstaller_path, run.main_program_path);
+    kiv::stop_point("uninstall_key");
     try {
+        if (!session.uninstall_log.note_product_path(kiv::save_product_path()))
+            throw std::system_error(std::make_error_code(std::errc::io_error));
         kiv::record_product_path(run.main_program_path);
     } catch (std::exception const&) {
         // The rollback leaves read-only files in place: these two are this
         // run's own, made read-only above.
-        set_read_only(run.main_program_path, false);
-        set_read_only(run.uninstaller_path, false);
-        undo_run(page, session, *work);
+        set_read_only(session.uninstall_log, run.main_program_path, false);
+        set_read_only(session.uninstall_log, run.uninstaller_path, false);
+        fail();
         page.append_log(result_line(false));
         page.set_status(format_text(load_text(text_installation_failed), std::wstring(L"-1")));
         return false;
     }
+    kiv::stop_point("product_path");
     if (!run_registration(run.main_program_path, session)) registry_ok = false;
     page.append_log(result_line(registry_ok));
 
@@ -305,7 +353,9 @@ bool run_installation(installation_page& page) {
                                                      session.install_folder, session.shortcut_folder);
     page.append_log(result_line(written));
 
+    kiv::stop_point("done");
     delete_working_folder(*work);
+    end_run();
     page.set_status(format_text(load_text(text_click_continue), load_text(text_next)));
     return true;
 }

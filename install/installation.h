@@ -14,6 +14,10 @@
 // was rolled back (the status line then says why).
 bool run_installation(installation_page& page);
 
+// Whether runs keep a journal (they do unless a benchmark compares a run
+// without one).
+void keep_run_journals(bool keep);
+
 // The payload that run_installation extracts: the program's own resource,
 // unless a test puts other bytes in its place (an empty view restores the
 // resource). The bytes must stay while installations run.

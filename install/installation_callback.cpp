@@ -8,6 +8,7 @@
 #include "product/text_ids.h"
 #include "product/texts.h"
 #include "guarded_files/users_access.h"
+#include "winsys/stop_point.h"
 
 #include <exception>
 #include <filesystem>
@@ -107,6 +108,7 @@ result on_file_begin(installation_run& run, payload_entry const& entry) {
                 session.uninstall_log.add_file(destination, static_cast<std::uint8_t>(entry.kind), copy_backup,
                                                entry.guard_base))
             throw std::system_error(error, "backup");
+    kiv::stop_point("file_begin");
     return result::proceed;
 }
 
@@ -117,6 +119,7 @@ result on_file_end(installation_run& run, payload_entry const& entry) {
         // The extraction has checked the written file against this sum.
         run.session.uninstall_log.note_written(entry.destination, entry.crc32);
     }
+    kiv::stop_point("file_end");
     run.page.append_log(load_text(text_log_ok) + line_end);
     return result::proceed;
 }

@@ -4,6 +4,7 @@
 #include "install/installation_rules.h"
 #include "text/path_text.h"
 #include "winsys/kernel_handle.h"
+#include "winsys/stop_point.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -11,6 +12,7 @@
 bool run_registration(std::wstring const& main_program, install_session& session) {
     kiv::uninstall_log& log = session.uninstall_log;
     log.add_class_registration();
+    kiv::stop_point("registration");
     std::wstring command_line = registration_command_line(main_program, session.installed_version);
     std::wstring const folder(parent_of(main_program));
 

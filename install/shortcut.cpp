@@ -38,6 +38,11 @@ private:
 
 }  // namespace
 
+// The extension is appended as text: a dot in the name is no extension.
+std::wstring shortcut_path(std::wstring const& target, std::wstring const& folder, std::wstring const& name) {
+    return join_path(folder, name.empty() ? kiv::file_stem(target) : name) + L".lnk";
+}
+
 std::wstring create_shortcut(std::wstring const& target, std::wstring const& folder, std::wstring const& name) {
     com_apartment apartment;
     std::wstring link_path;
@@ -51,8 +56,7 @@ std::wstring create_shortcut(std::wstring const& target, std::wstring const& fol
         link->SetWorkingDirectory(std::wstring(parent_of(target)).c_str());
         Microsoft::WRL::ComPtr<IPersistFile> file;
         throw_if_failed(link.As(&file));
-        // The extension is appended as text: a dot in the name is no extension.
-        link_path = join_path(folder, name.empty() ? kiv::file_stem(target) : name) + L".lnk";
+        link_path = shortcut_path(target, folder, name);
         throw_if_failed(file->Save(link_path.c_str(), TRUE));
     }
     return link_path;

@@ -9,3 +9,6 @@
 // replaced. Returns the link's path; throws std::system_error carrying the
 // HRESULT when COM, the link object or the file fails.
 std::wstring create_shortcut(std::wstring const& target, std::wstring const& folder, std::wstring const& name);
+
+// The path that create_shortcut gives the link.
+std::wstring shortcut_path(std::wstring const& target, std::wstring const& folder, std::wstring const& name);

@@ -16,11 +16,17 @@ bool write_uninstall_entry(std::wstring const& uninstaller_path, std::wstring co
         std::wstring const& name = uninstall_entry_key_name();
         kiv::registry_key product = kiv::open_subkey(uninstall, name);
         if (product) {
-            log.add_uninstall_key([&product] { return kiv::read_key_tree(product); });
+            if (!log.add_uninstall_key([&product] { return kiv::read_key_tree(product); })) {
+                log.complete_last(false, L"");
+                return false;
+            }
         } else {
             // Recorded before it is made: a rollback deletes it even when
             // the creation itself fails half-way.
-            log.add_uninstall_key(nullptr);
+            if (!log.add_uninstall_key(nullptr)) {
+                log.complete_last(false, L"");
+                return false;
+            }
             product = kiv::create_subkey(uninstall, name);
         }
         for (auto const& value :

@@ -12,17 +12,61 @@ namespace kiv {
 
 namespace {
 
-constexpr wchar_t maker_key_path[] = L"Software\\" LUMENIX_MAKER_NAME;
-
-std::wstring product_path_value_name(int code) { return product_identity_name(code) + L" Path"; }
-
 // A path where a file or a folder exists; a path that cannot be asked about
 // (access denied, unreachable network path) counts as missing.
 bool something_exists_at(std::wstring const& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+saved_value read_raw_value(registry_root view, std::wstring const& name) {
+    saved_value saved;
+    registry_key const key = open_key(view, maker_key_path);
+    if (!key) return saved;
+    DWORD type = 0, size = 0;
+    LSTATUS status = RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size);
+    if (status == ERROR_FILE_NOT_FOUND) return saved;
+    if (status != ERROR_SUCCESS) throw std::system_error(status, std::system_category());
+    saved.data.resize(size);
+    status = RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, saved.data.data(), &size);
+    if (status != ERROR_SUCCESS) throw std::system_error(status, std::system_category());
+    saved.data.resize(size);
+    saved.present = true;
+    saved.type = type;
+    return saved;
+}
+
+// Writes or deletes the value; a maker's key left empty goes with it.
+void write_raw_value(registry_root view, std::wstring const& name, saved_value const& saved) {
+    if (!saved.present) {
+        if (registry_key const key = open_key(view, maker_key_path)) {
+            delete_value(key, name);
+            if (is_empty_key(key))
+                if (registry_key const software = open_key(view, L"Software"))
+                    delete_tree(software, L"" LUMENIX_MAKER_NAME);
+        }
+        return;
+    }
+    registry_key const key = create_key(view, maker_key_path);
+    LSTATUS const status = RegSetValueExW(key.get(), name.c_str(), 0, saved.type, saved.data.data(),
+                                          static_cast<DWORD>(saved.data.size()));
+    if (status != ERROR_SUCCESS) throw std::system_error(status, std::system_category());
+}
+
 }  // namespace
+
+saved_product_path save_product_path() {
+    std::wstring const name = product_path_value_name(product_code);
+    saved_product_path saved;
+    saved.view_32 = read_raw_value(registry_root::local_machine, name);
+    if (registry_views_are_separate()) saved.view_64 = read_raw_value(registry_root::local_machine_64, name);
+    return saved;
+}
+
+void restore_product_path(saved_product_path const& saved) {
+    std::wstring const name = product_path_value_name(product_code);
+    write_raw_value(registry_root::local_machine, name, saved.view_32);
+    if (registry_views_are_separate()) write_raw_value(registry_root::local_machine_64, name, saved.view_64);
+}
 
 void record_product_path(std::wstring const& path) {
     std::wstring const name = product_path_value_name(product_code);
@@ -59,10 +103,6 @@ bool forget_product_path() {
         if (software) delete_tree(software, L"" LUMENIX_MAKER_NAME);
     }
     return found;
-}
-
-std::wstring product_path_record_name() {
-    return L"HKEY_LOCAL_MACHINE\\" + std::wstring(maker_key_path) + L"\\" + product_path_value_name(product_code);
 }
 
 std::wstring find_registered_product_path(int code) {

@@ -52,6 +52,8 @@ enum text_id : unsigned {
     text_not_undone = 1132,
     text_original_kept = 1133,
     text_opening_to_users = 1134,
+    text_interrupted_run_undone = 1135,
+    text_interrupted_run_unreadable = 1136,
     // The uninstaller's own texts.
     text_uninstaller = 1200,
     text_confirm_uninstall = 1201,

@@ -58,13 +58,19 @@ std::wstring make_backup(std::wstring const& source, bool copy, std::wstring con
     error.clear();
     std::wstring name = make_temp_path(L"kiv-%%%%%.tmp", folder);
     if (source.empty()) return name;
+    return set_aside_as(source, name, copy, error, base) ? name : std::wstring();
+}
+
+bool set_aside_as(std::wstring const& source, std::wstring const& backup, bool copy, std::error_code& error,
+                  std::wstring const& base) {
+    error.clear();
     try {
-        if (set_aside_below(base_or_root(base, source), source, name, copy)) return name;
+        if (set_aside_below(base_or_root(base, source), source, backup, copy)) return true;
         error = std::make_error_code(std::errc::no_such_file_or_directory);
     } catch (fs::filesystem_error const& failure) {
         error = failure.code();
     }
-    return {};
+    return false;
 }
 
 std::wstring base_or_root(std::wstring const& base, std::wstring const& path) {

@@ -31,6 +31,12 @@ std::wstring make_backup(std::wstring const& source, bool copy, std::wstring con
 std::wstring make_backup(std::wstring const& source, bool copy, std::wstring const& folder, std::error_code& error,
                          std::wstring const& base = {});
 
+// Sets `source` aside as `backup` (a name that make_backup gave for an empty
+// source), as make_backup does. False when that failed or nothing was
+// there, and then `error` says why.
+bool set_aside_as(std::wstring const& source, std::wstring const& backup, bool copy, std::error_code& error,
+                  std::wstring const& base = {});
+
 // `base`, or, when it is empty, the root of `path` ("C:\"): where the guard
 // of a record's path starts.
 std::wstring base_or_root(std::wstring const& base, std::wstring const& path);

@@ -9,6 +9,7 @@
 #include "records/same_path.h"
 #include "text/txtf_stream.h"
 #include "winsys/file_system.h"
+#include "winsys/stop_point.h"
 
 #include <algorithm>
 #include <exception>
@@ -75,10 +76,19 @@ bool uninstall_log::write(std::wstring const& path, std::wstring const& install_
     if (earlier_sums_) sums_.merge_earlier(*earlier_sums_);
     earlier_sums_.reset();
     // The companion first: a log whose companion is missing keeps the data
-    // files, which is safe; the other way round would not be.
-    bool const sums_written = sums_.write(file_sums_path(path));
-    bool const written = write_log_file(path, product_full_name(), previous_identity_, install_folder,
-                                        shortcut_folder, new_records_);
+    // files, which is safe; the other way round would not be. With a
+    // journal, each replaced file is kept first, so that a stop before the
+    // end of the run puts the earlier ones back.
+    std::wstring const sums_path = file_sums_path(path);
+    bool const kept = keep_for_journal(sums_path) && note_read_only(sums_path) && keep_for_journal(path) &&
+                      note_read_only(path);
+    bool const sums_written = kept && sums_.write(sums_path);
+    bool const written = kept && write_log_file(path, product_full_name(), previous_identity_, install_folder,
+                                                shortcut_folder, new_records_);
+    // The run is complete: from here on a stop finishes it instead of
+    // undoing it.
+    stop_point("log_written");
+    if (journal_) journal_->note_done();
     delete_backups();
     return written && sums_written;
 }

@@ -8,6 +8,7 @@
 #include "guarded_files/link_guard.h"
 
 #include <filesystem>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -24,6 +25,16 @@ std::error_code remove_path(log_record const& record) {
     } catch (fs::filesystem_error const& failure) {
         return failure.code();
     }
+}
+
+// A backup that the record names but that is not there was never made (a
+// stop between the journal's entry and the move) or has been put back
+// already (a stop while an earlier start undid the run): either way the
+// original is in its place, and the record is not undone.
+bool backup_missing(log_record const& record) {
+    std::error_code ec;
+    return !record.backup.empty() &&
+           fs::symlink_status(native_path(record.backup), ec).type() == fs::file_type::not_found;
 }
 
 // Puts the record's backup back in its place, from its base down.
@@ -44,7 +55,7 @@ std::optional<uninstall_log::undo_failure> undo(log_record const& record) {
         if (auto ec = remove_path(record)) return uninstall_log::undo_failure{record.payload, ec, {}};
         return std::nullopt;
     case record_type::uninstall_key:
-        if (record.unsaved_original) return std::nullopt;
+        if (record.unsaved_original || backup_missing(record)) return std::nullopt;
         if (!restore_uninstall_key(record.backup))
             return uninstall_log::undo_failure{L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
                                                std::make_error_code(std::errc::io_error), record.backup};
@@ -56,7 +67,7 @@ std::optional<uninstall_log::undo_failure> undo(log_record const& record) {
     case record_type::class_registration:
         return std::nullopt;
     default:  // files, shortcuts, the DirectX record and the unnamed type 3
-        if (record.unsaved_original) return std::nullopt;
+        if (record.unsaved_original || backup_missing(record)) return std::nullopt;
         if (!record.payload.empty())
             if (auto ec = remove_path(record)) return uninstall_log::undo_failure{record.payload, ec, record.backup};
         if (record.backup.empty()) return std::nullopt;
@@ -70,6 +81,30 @@ std::optional<uninstall_log::undo_failure> undo(log_record const& record) {
 }
 
 }  // namespace
+
+std::vector<uninstall_log::undo_failure> undo_journal(std::vector<journal_entry> const& entries) {
+    std::vector<uninstall_log::undo_failure> failures;
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        switch (entry->type) {
+        case journal_entry::kind::change:
+            if (auto failure = undo(entry->record)) failures.push_back(std::move(*failure));
+            break;
+        case journal_entry::kind::read_only:
+            // This run's own file: it goes next, which its attribute would refuse.
+            set_file_attributes(entry->path, attribute_normal);
+            break;
+        case journal_entry::kind::product_path:
+            try {
+                restore_product_path(entry->product_path);
+            } catch (std::system_error const& error) {
+                failures.push_back({product_path_record_name(), error.code(), {}});
+            }
+            break;
+        case journal_entry::kind::done: break;
+        }
+    }
+    return failures;
+}
 
 std::vector<uninstall_log::undo_failure> uninstall_log::rollback() {
     pending_ = false;

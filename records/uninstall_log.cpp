@@ -36,6 +36,8 @@ bool uninstall_log::create_folders(std::wstring const& path, folder_maker make, 
     if (!parent.empty() && parent != folder && parent != folder.root_path() &&
         !create_folders(wide_path(parent), make, base))
         return false;
+    if (!journal_change({record_type::created_folder, wide_path(folder), {}, true, no_detail, false, base}))
+        return false;
     if (make) {
         if (!make(wide_path(folder))) return false;
     } else {
@@ -59,8 +61,18 @@ std::error_code uninstall_log::add_file(std::wstring const& path, std::uint8_t k
     log_record record{record_type::installed_file, path, {}, false, kind, false, base};
     reserve_record();
     std::error_code error;
-    if (exists(path)) {
-        record.backup = make_backup(path, copy_backup, backup_folder_, error, base);
+    bool const found = exists(path);
+    // The backup's name is journaled before the file is set aside: a stop in
+    // between finds no backup of that name and leaves the file where it is.
+    if (found) record.backup = make_backup(L"", false, backup_folder_);
+    if (!journal_change(record)) {
+        record.backup.clear();
+        record.unsaved_original = true;
+        add(std::move(record));
+        return std::make_error_code(std::errc::io_error);
+    }
+    if (found) {
+        if (!set_aside_as(path, record.backup, copy_backup, error, base)) record.backup.clear();
         record.unsaved_original = record.backup.empty();
         if (record.unsaved_original && !error) error = std::make_error_code(std::errc::io_error);
     }
@@ -68,45 +80,93 @@ std::error_code uninstall_log::add_file(std::wstring const& path, std::uint8_t k
     return error;
 }
 
-void uninstall_log::add_shortcut(bool on_desktop, std::wstring const& folder) {
+bool uninstall_log::add_shortcut(bool on_desktop, std::wstring const& folder, std::wstring const& link) {
     create_folders(folder);
     const auto type = on_desktop ? record_type::desktop_link : record_type::program_link;
-    log_record record{type, {}, {}, false, no_detail, false, folder};
+    log_record record{type, link, {}, false, no_detail, false, folder};
     reserve_record();
     auto old = std::find_if(old_records_.begin(), old_records_.end(),
                             [type](log_record const& r) { return r.type == type; });
     // The earlier shortcut is moved aside (and deleted with the backups) only
     // when it is a shortcut in that folder: a record that names anything
     // else is not acted on.
-    if (old != old_records_.end() && is_shortcut_file(old->payload) && is_inside(folder, old->payload) &&
-        exists(old->payload)) {
+    bool const earlier = old != old_records_.end() && is_shortcut_file(old->payload) &&
+                         is_inside(folder, old->payload) && exists(old->payload);
+    if (earlier) {
+        // The journal puts the earlier shortcut back where it was, and
+        // removes the new one.
+        record.backup = make_backup(L"", false, backup_folder_);
+        if (!journal_change({type, old->payload, record.backup, true, no_detail, false, folder})) return false;
         std::error_code ignored;  // without a backup the rollback puts nothing back
-        record.backup = make_backup(old->payload, false, backup_folder_, ignored, folder);
+        if (!set_aside_as(old->payload, record.backup, false, ignored, folder)) record.backup.clear();
+    }
+    if (!link.empty() && !journal_change({type, link, {}, false, no_detail, false, folder})) {
+        add(std::move(record));  // the earlier shortcut, if moved, comes back with the rollback
+        return false;
     }
     add(std::move(record));
+    return true;
 }
 
-void uninstall_log::add_uninstall_key(std::function<key_tree()> const& read_existing_key) {
+bool uninstall_log::add_uninstall_key(std::function<key_tree()> const& read_existing_key) {
     log_record record{record_type::uninstall_key, {}, {}, false, no_detail};
     reserve_record();
     if (read_existing_key) {
         std::wstring const name = make_backup(L"", false, backup_folder_);
+        std::error_code flushed;
         try {
-            if (write_key_backup(name, read_existing_key())) record.backup = name;
+            // Its bytes are on the disk before the key is changed.
+            if (write_key_backup(name, read_existing_key()) && (!journal_ || flush_file(name, flushed))) record.backup = name;
         } catch (std::exception const&) {
             // The key could not be read: no backup, and the rollback leaves the key.
         }
         record.unsaved_original = record.backup.empty();
     }
+    bool const noted = journal_change(record);
+    if (!noted) record.unsaved_original = true;  // nothing will be changed
+    add(std::move(record));
+    return noted;
+}
+
+// Neither can be undone; the journal notes that they were made.
+void uninstall_log::add_class_registration() {
+    log_record record{record_type::class_registration, {}, {}, false, no_detail};
+    journal_change(record);
     add(std::move(record));
 }
 
-void uninstall_log::add_class_registration() {
-    add({record_type::class_registration, {}, {}, false, no_detail});
+void uninstall_log::add_directx_update() {
+    log_record record{record_type::directx_update, {}, {}, false, no_detail};
+    journal_change(record);
+    add(std::move(record));
 }
 
-void uninstall_log::add_directx_update() {
-    add({record_type::directx_update, {}, {}, false, no_detail});
+bool uninstall_log::journal_change(log_record const& record) { return !journal_ || journal_->note_change(record); }
+
+bool uninstall_log::note_read_only(std::wstring const& path) {
+    if (!journal_) return true;
+    journal_entry entry;
+    entry.type = journal_entry::kind::read_only;
+    entry.path = path;
+    return journal_->note(entry);
+}
+
+bool uninstall_log::note_product_path(saved_product_path const& saved) {
+    if (!journal_) return true;
+    journal_entry entry;
+    entry.type = journal_entry::kind::product_path;
+    entry.product_path = saved;
+    return journal_->note(entry);
+}
+
+bool uninstall_log::keep_for_journal(std::wstring const& path) {
+    if (!journal_) return true;
+    log_record record{record_type::installed_file, path, {}, true, no_detail};
+    bool const found = exists(path);
+    if (found) record.backup = make_backup(L"", false, backup_folder_);
+    if (!journal_change(record)) return false;
+    std::error_code error;
+    return !found || set_aside_as(path, record.backup, true, error, {});
 }
 
 void uninstall_log::complete_last(bool ok, std::wstring const& text) {

@@ -12,6 +12,7 @@
 
 #include "records/file_sums.h"
 #include "records/log_record.h"
+#include "records/run_journal.h"
 #include "winsys/key_tree.h"
 
 #include <cstdint>
@@ -72,7 +73,11 @@ public:
     // and is a ".lnk" file in `folder` (a record naming anything else is left
     // alone). `folder` (a folder of the system) is the base below which the
     // shortcuts are acted on.
-    void add_shortcut(bool on_desktop, std::wstring const& folder);
+    // `link` is the path the new shortcut will have (empty: learnt from
+    // complete_last, and not journaled). False when the change
+    // could not be journaled: nothing was changed, and the shortcut must not
+    // be made.
+    bool add_shortcut(bool on_desktop, std::wstring const& folder, std::wstring const& link = {});
 
     // Records the product's Uninstall registry key, about to be written.
     // `read_existing_key` reads the key's content when the key exists already
@@ -80,9 +85,18 @@ public:
     // backup file that a rollback writes back, while a new key is deleted by
     // a rollback. A key that exists but cannot be read or kept is left alone
     // by a rollback rather than deleted.
-    void add_uninstall_key(std::function<key_tree()> const& read_existing_key);
+    // False when the change could not be journaled: the key must not be
+    // written.
+    bool add_uninstall_key(std::function<key_tree()> const& read_existing_key);
     void add_class_registration();
     void add_directx_update();
+
+    // Changes that are undone from the journal only (they are no records of
+    // the log file): this run's file at `path` about to be made read-only,
+    // the product path record about to be written over `saved`. False when
+    // the journal could not take them, and then the change must not be made.
+    bool note_read_only(std::wstring const& path);
+    bool note_product_path(saved_product_path const& saved);
 
     // Completes the last added record, once: done = `ok`, and a non-empty
     // `text` becomes its payload (the path of a created shortcut).
@@ -112,6 +126,13 @@ public:
     // Deletes the backups of all records (errors ignored).
     void delete_backups();
 
+    // From now on every change is announced in `journal` (null: none) before
+    // it is made, with what undoes it; write() replaces the log file only
+    // once its earlier content is kept in the backup folder and journaled,
+    // and then journals the end of the run.
+    void keep_journal(run_journal* journal) { journal_ = journal; }
+    run_journal* journal() const { return journal_; }
+
     // Where backups go from now on: a folder of the run that only
     // administrators can change. Without one, the temporary folder.
     void keep_backups_in(std::wstring folder) { backup_folder_ = std::move(folder); }
@@ -134,6 +155,13 @@ private:
     // Appends a record that waits for complete_last.
     void add(log_record record);
     void merge();
+    // Announces `record` in the journal, if there is one; false when it
+    // could not reach the disk.
+    bool journal_change(log_record const& record);
+    // Keeps the file at `path` in the backup folder and journals it, so that
+    // a stop after its replacement puts it back; a missing file is journaled
+    // as this run's. False when that could not be done.
+    bool keep_for_journal(std::wstring const& path);
 
     std::wstring install_folder_;
     std::wstring shortcut_folder_;
@@ -143,9 +171,16 @@ private:
     bool pending_ = false;
     std::wstring previous_identity_;
     std::wstring backup_folder_;
+    run_journal* journal_ = nullptr;
     file_sums sums_;                          // this installation's
     std::optional<file_sums> earlier_sums_;  // read beside the previous log
 };
+
+// Undoes the changes that a stopped run's journal holds, last first, as
+// uninstall_log::rollback undoes a failed run's records; what cannot be
+// undone is returned in the same way. Undoing the same entries again (after
+// a stop in the middle) changes nothing that the first time put back.
+std::vector<uninstall_log::undo_failure> undo_journal(std::vector<journal_entry> const& entries);
 
 // Writes the log file at `path` in one step (replaced_file.h), read-only:
 // the header of the installation `identity` (an update of

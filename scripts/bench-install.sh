@@ -7,7 +7,9 @@
 #    payload and one write of its decompressed bytes; with the time spent in
 #    the log box, the progress bar and the message pump; from the click on
 #    Install to the end, for a click straight after the start and for one
-#    after 10 s on the pages (the payload's verification done meanwhile);
+#    after 10 s on the pages (the payload's verification done meanwhile),
+#    and that run again without the journal of its changes, for the
+#    journal's cost;
 #  - the same files installed silently by NSIS installers (solid bzip2 and
 #    solid LZMA) under Wine, in the same rounds, with the ratios to them;
 #  - every time also as a ratio to `bzip2 -dc` of the payload on this machine;
@@ -115,6 +117,11 @@ for round in 1 2; do
     installation "clicked straight through" "" straight
     fresh_prefix
     installation "clicked after 10 s on the pages" 10 ahead
+    fresh_prefix
+    export LUMENIX_BENCH_NO_JOURNAL=1
+    installation "clicked after 10 s on the pages, without the journal" 10 unjournaled
+    unset LUMENIX_BENCH_NO_JOURNAL
+    echo "== round $round: the journal of the run costs $(calc "$t_ahead / $t_unjournaled") x the run without it (target <= 1.05)"
     if [ "$nsis" = 1 ]; then
         for compressor in bzip2 lzma; do
             fresh_prefix

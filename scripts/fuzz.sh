@@ -3,9 +3,9 @@
 # build/fuzz and runs each for a bounded time:
 #   scripts/fuzz.sh [seconds per target, default 20] [target...]
 # Targets: log_reader uninstall_records text_decoder payload_compressed
-# payload_archive format_text typed_path key_tree_reader bzip2_blocks (all by
-# default). scripts/test.sh runs them all for 3 s each, so that none stops
-# building or passing unseen. The growing corpus stays in
+# payload_archive format_text typed_path key_tree_reader bzip2_blocks
+# run_journal (all by default). scripts/test.sh runs them all for 3 s each,
+# so that none stops building or passing unseen. The growing corpus stays in
 # build/fuzz/corpus; seeds come from tests/fuzz/seeds. An input that makes a
 # target fail (a crash, a broken property, a hang of 10 s) is left in
 # build/fuzz/crashes: keep it as a regression test of the code it broke.
@@ -18,7 +18,7 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] ||
     targets=(log_reader uninstall_records text_decoder payload_compressed payload_archive format_text typed_path
-             key_tree_reader bzip2_blocks)
+             key_tree_reader bzip2_blocks run_journal)
 
 dir=$root/build/fuzz
 if [ ! -f "$dir/build.ninja" ]; then

@@ -55,6 +55,7 @@ void dlg_install::show_summary() {
     summary += format_text(load_text(text_summary_folder), session.install_folder) + line_end;
     if (session.start_menu_shortcut) summary += load_text(text_summary_start_menu) + line_end;
     if (session.desktop_shortcut) summary += load_text(text_summary_desktop) + line_end;
+    for (auto const& line : session.finished_runs) summary += line + line_end;
     set_item_text(IDC_LOG, summary);
     if (report_) report_->text(summary);
 }

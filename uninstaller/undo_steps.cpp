@@ -7,6 +7,7 @@
 #include "records/same_path.h"
 #include "text/file_crc32.h"
 #include "uninstaller/class_keys.h"
+#include "winsys/stop_point.h"
 #include "winsys/error_text.h"
 #include "guarded_files/link_guard.h"
 #include "winsys/registry.h"
@@ -127,6 +128,7 @@ std::size_t carry_out(std::vector<undo_step> const& steps, std::optional<kiv::fi
         case undo_kind::remove_after_exit: break;  // the running program itself
         case undo_kind::remove_folder_after_exit: ++folders_after_exit; break;
         }
+        kiv::stop_point("uninstall_step");
     }
     return folders_after_exit;
 }

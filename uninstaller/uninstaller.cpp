@@ -10,6 +10,7 @@
 #include "product/texts.h"
 #include "records/earlier_installation.h"
 #include "records/file_sums.h"
+#include "records/interrupted_runs.h"
 #include "records/log_format.h"
 #include "records/run_report.h"
 #include "records/uninstall_log.h"
@@ -76,6 +77,16 @@ int run_uninstaller(uninstall_command const& command) {
     if (!kiv::is_administrator()) {
         tell(load_text(text_administrator_needed), MB_OK | MB_ICONWARNING);
         return quiet ? exit_install_failure : exit_nothing_done;
+    }
+    // An installation that a stop interrupted is finished first: it may be
+    // an update of the installation about to be removed.
+    if (std::vector<std::wstring> const finished = kiv::finish_interrupted_runs(); !finished.empty()) {
+        std::wstring text;
+        for (auto const& line : finished) {
+            report->line(line);
+            text += (text.empty() ? L"" : L"\n") + line;
+        }
+        if (!quiet) message_box(text, title, MB_OK | MB_ICONINFORMATION);
     }
     std::wstring const log_path = join_path(parent_of(program), kiv::log_format::file_name);
     uninstall_records const log = read_uninstall_records(log_path);

@@ -1,5 +1,8 @@
 // A whole installation without the wizard, timed, for scripts/bench-install.sh.
 //   install_bench install PAYLOAD FOLDER [AHEAD] the installation procedure
+//                                               (without the journal of its
+//                                               changes when the environment
+//                                               has LUMENIX_BENCH_NO_JOURNAL)
 //                                               into FOLDER; with AHEAD, the
 //                                               click on Install comes AHEAD
 //                                               seconds after the start, as
@@ -183,6 +186,10 @@ int install(std::string_view payload, wchar_t const* folder, double ahead) {
     session.shortcut_folder = std::wstring(folder) + L"\\Menu";
     session.start_menu_shortcut = false;
     session.desktop_shortcut = false;
+    // The benchmark's own switch: the same run without the journal of its
+    // changes, to print what the journal costs.
+    bool const journal = !_wgetenv(L"LUMENIX_BENCH_NO_JOURNAL");
+    keep_run_journals(journal);
     timed_page page;
     if (ahead > 0) {
         start_payload_verification();
@@ -192,8 +199,8 @@ int install(std::string_view payload, wchar_t const* folder, double ahead) {
     stopwatch watch;
     bool const installed = run_installation(page);
     double const total = watch.seconds();
-    std::wprintf(L"installation: %.3f s, %ls, clicked %.0f s after the start\n", total,
-                 installed ? L"succeeded" : L"failed", ahead);
+    std::wprintf(L"installation: %.3f s, %ls, clicked %.0f s after the start, %ls\n", total,
+                 installed ? L"succeeded" : L"failed", ahead, journal ? L"with its journal" : L"without a journal");
     std::wprintf(L"  log box:      %.3f s (%ld lines)\n", page.log_time, page.log_calls);
     std::wprintf(L"  progress bar: %.3f s (%ld positions)\n", page.progress_time, page.progress_calls);
     std::wprintf(L"  message pump: %.3f s (%ld pumps)\n", page.pump_time, page.pump_calls);

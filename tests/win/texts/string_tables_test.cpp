@@ -65,6 +65,8 @@ std::map<unsigned, std::wstring> const english = {
     {1132, L"Could not be undone: {0} ({1})"},
     {1133, L"The original of {0} is kept as {1}."},
     {1134, L"Opening \"{0}\" to all users..."},
+    {1135, L"An interrupted installation has been undone."},
+    {1136, L"An interrupted installation could not be undone: its journal in \"{0}\" cannot be read."},
     // The uninstaller's.
     {1200, L"Uninstaller"},
     {1201, L"Do you want to remove '{0}' and all of its components from your computer?"},

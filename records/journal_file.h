@@ -1,0 +1,31 @@
+// The journal's file in the run's working folder (Windows only).
+#pragma once
+
+#include "records/run_journal.h"
+#include "winsys/kernel_handle.h"
+
+#include <optional>
+#include <string>
+
+namespace kiv {
+
+// A journal file that only grows: each append is written through and
+// flushed before it returns.
+class journal_file final : public journal_sink {
+public:
+    // Creates the file (never one that exists) at `path`, in a folder that
+    // only administrators can change. Throws std::filesystem::filesystem_error.
+    explicit journal_file(std::wstring path);
+    void append(std::string_view bytes) override;
+
+private:
+    std::wstring path_;
+    kernel_handle file_;
+};
+
+// The bytes of the journal in the open folder `folder`, read relative to its
+// handle; none when it is missing, a link, larger than `limit` or cannot be
+// read whole.
+std::optional<std::string> read_journal_file(void* folder, std::size_t limit = 64u << 20);
+
+}  // namespace kiv

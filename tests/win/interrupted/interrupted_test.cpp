@@ -1,0 +1,168 @@
+// Runs stopped at any instant, as a kill or a power cut stops them, and the
+// next start that finishes them. The test builds of the setup program and
+// of the uninstaller end themselves at a named step (LUMENIX_STOP_AT); the
+// machine after the next start is compared with the machine before, file by
+// file and value by value.
+#include "../wizard_install/installed_product.h"
+
+#include "product/run_command.h"
+#include "product/text_ids.h"
+#include "support/run_program.h"
+#include "support/work_parent_places.h"
+
+namespace {
+
+constexpr DWORD stopped_code = 99;
+
+std::wstring stopping_setup() { return built_program_path(L"LumenixSetup_stops.exe"); }
+
+// Log files lie outside everything the snapshots cover.
+std::wstring log_path(std::wstring const& name) {
+    std::wstring const folder = L"C:\\interrupted logs";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    std::wstring const path = folder + L"\\" + name + L".log";
+    DeleteFileW(path.c_str());
+    return path;
+}
+
+std::wstring log_text(std::wstring const& path) { return kiv::utf8_to_wide(read_bytes(path)); }
+
+// Runs `program` with `arguments`, stopping at `step` (none: runs through).
+DWORD run_stopping(std::wstring const& program, std::wstring const& arguments, std::wstring const& step = {}) {
+    SetEnvironmentVariableW(L"LUMENIX_STOP_AT", step.empty() ? nullptr : step.c_str());
+    kiv::kernel_handle const process = start_program(L"\"" + program + L"\" " + arguments);
+    SetEnvironmentVariableW(L"LUMENIX_STOP_AT", nullptr);
+    return process ? wait_for_exit(process, 300000) : timed_out;
+}
+
+// The next start: the setup program up to the end of its start-up checks,
+// where it has finished interrupted runs; what it reported.
+std::wstring next_start(std::wstring const& name) {
+    std::wstring const log = log_path(name);
+    EXPECT_EQ(run_stopping(stopping_setup(), L"/quiet /LOG=\"" + log + L"\"", L"recovered"), stopped_code);
+    return log_text(log);
+}
+
+void expect_machine(machine_snapshot const& expected, char const* what) {
+    for (auto const& difference : product_snapshot().differences_from(expected))
+        ADD_FAILURE() << what << ": " << kiv::wide_to_utf8(difference);
+}
+
+bool no_run_in_progress() {
+    kiv::registry_key const key = kiv::open_key(kiv::registry_root::local_machine, L"Software\\Veltrand Works\\Setup runs");
+    return !key;
+}
+
+// The steps of the installation, in their order, where a stop leaves the
+// most to undo.
+struct stop_case {
+    wchar_t const* step;
+    wchar_t const* what;
+};
+stop_case const steps[] = {
+    {L"started", L"the first step, before any change"},
+    {L"folder", L"after the installation folder"},
+    {L"file_end#1", L"after the first file"},
+    {L"file_begin#6", L"set aside, before a middle file's bytes"},
+    {L"file_end#8", L"after a middle file"},
+    {L"directx", L"in the DirectX step"},
+    {L"uninstall_key", L"after the Uninstall key"},
+    {L"product_path", L"after the product path"},
+    {L"registration", L"in the registration run"},
+    {L"log_written", L"between the log and the end of the run"},
+};
+
+void stop_each_step_and_compare(machine_snapshot const& expected, wchar_t const* scenario) {
+    std::wstring const undone = text(text_interrupted_run_undone, english);
+    for (auto const& c : steps) {
+        SCOPED_TRACE(kiv::wide_to_utf8(std::wstring(scenario) + L", stopped " + c.what));
+        ASSERT_EQ(run_stopping(stopping_setup(), L"/quiet", c.step), stopped_code) << "the step was reached";
+        EXPECT_FALSE(no_run_in_progress()) << "the stopped run is marked";
+        std::wstring const reported = next_start(std::wstring(scenario) + L" " + c.step);
+        EXPECT_NE(reported.find(undone), std::wstring::npos) << kiv::wide_to_utf8(reported);
+        expect_machine(expected, "after the next start");
+        EXPECT_TRUE(no_run_in_progress());
+    }
+}
+
+// Makes an installed file hold other bytes, keeping its attributes, as the
+// files of an earlier version would.
+void write_as_earlier_version(std::wstring const& path, std::string_view bytes) {
+    DWORD const attributes = GetFileAttributesW(path.c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << kiv::wide_to_utf8(path);
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    write_bytes(path, bytes);
+    SetFileAttributesW(path.c_str(), attributes);
+}
+
+}  // namespace
+
+// A first installation stopped at each step: the next start leaves the
+// machine as it was before, and then an installation succeeds. Over that
+// installation, given the bytes of an earlier version, an update stopped at
+// each step: the next start gives back the earlier installation, its
+// program files, log, key and values byte for byte.
+TEST(interrupted_installation, a_run_stopped_at_any_step_is_undone_by_the_next_start) {
+    forget_installation();
+    machine_snapshot const before = product_snapshot();
+    stop_each_step_and_compare(before, L"first installation");
+
+    EXPECT_EQ(run_stopping(setup_program_path(), L"/quiet"), static_cast<DWORD>(exit_success));
+    write_as_earlier_version(default_folder() + L"\\Lumenix.exe", "the main program of version 8.1a");
+    write_as_earlier_version(default_folder() + L"\\Lang\\Lumenix.de.dll", "the German texts of version 8.1a");
+    machine_snapshot const earlier = product_snapshot();
+    stop_each_step_and_compare(earlier, L"update");
+
+    // Stopped once the run was complete: finished, not undone.
+    ASSERT_EQ(run_stopping(stopping_setup(), L"/quiet", L"done"), stopped_code);
+    std::wstring const reported = next_start(L"update done");
+    EXPECT_EQ(reported.find(text(text_interrupted_run_undone, english)), std::wstring::npos)
+        << kiv::wide_to_utf8(reported);
+    EXPECT_TRUE(no_run_in_progress());
+    EXPECT_NE(read_bytes(default_folder() + L"\\Lumenix.exe"), "the main program of version 8.1a");
+    for (auto const& difference : product_snapshot().differences_from(earlier))
+        EXPECT_EQ(difference.find(L"\\veltrand_{"), std::wstring::npos)
+            << "the working folder is gone: " << kiv::wide_to_utf8(difference);
+}
+
+// An update stopped half-way, then the installed uninstaller: it undoes the
+// update first, then removes the product.
+TEST(interrupted_installation, the_uninstaller_undoes_a_stopped_update_before_removing) {
+    forget_installation();
+    machine_snapshot const before = product_snapshot();
+    ASSERT_EQ(run_stopping(setup_program_path(), L"/quiet"), static_cast<DWORD>(exit_success));
+    write_as_earlier_version(default_folder() + L"\\Lumenix.exe", "the main program of version 8.1a");
+    ASSERT_EQ(run_stopping(stopping_setup(), L"/quiet", L"file_end#4"), stopped_code);
+
+    std::wstring const uninstaller = default_folder() + L"\\Uninstall.exe";
+    std::wstring const log = log_path(L"uninstaller after a stopped update");
+    EXPECT_EQ(run_stopping(uninstaller, L"/quiet /LOG=\"" + log + L"\""), static_cast<DWORD>(exit_success));
+    std::wstring const reported = log_text(log);
+    EXPECT_EQ(reported.rfind(text(text_interrupted_run_undone, english), 0), 0u) << kiv::wide_to_utf8(reported);
+    EXPECT_TRUE(no_run_in_progress());
+    compare_after_removal(uninstaller, before);
+}
+
+// An uninstallation stopped after a few of its steps: the next run of the
+// uninstaller finishes it, and a data file that the user changed is kept by
+// both.
+TEST(interrupted_uninstallation, the_next_run_finishes_it) {
+    forget_installation();
+    machine_snapshot const before = product_snapshot();
+    ASSERT_EQ(run_stopping(setup_program_path(), L"/quiet"), static_cast<DWORD>(exit_success));
+    std::wstring const changed = known_folder(FOLDERID_ProgramData) + L"\\Veltrand Works\\Lumenix 8\\settings.xml";
+    write_bytes(changed, "<settings changed=\"by the user\"/>");
+    // The installed uninstaller in its test build, which stops.
+    std::wstring const uninstaller = default_folder() + L"\\Uninstall.exe";
+    SetFileAttributesW(uninstaller.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_TRUE(CopyFileW(built_program_path(L"Uninstall_stops.exe").c_str(), uninstaller.c_str(), FALSE));
+
+    ASSERT_EQ(run_stopping(uninstaller, L"/quiet", L"uninstall_step#3"), stopped_code);
+    EXPECT_TRUE(exists(uninstaller));
+    EXPECT_EQ(run_stopping(uninstaller, L"/quiet"), static_cast<DWORD>(exit_success));
+    EXPECT_EQ(read_bytes(changed), "<settings changed=\"by the user\"/>");
+    DeleteFileW(changed.c_str());
+    for (auto folder : {L"\\Veltrand Works\\Lumenix 8", L"\\Veltrand Works"})
+        RemoveDirectoryW((known_folder(FOLDERID_ProgramData) + folder).c_str());
+    compare_after_removal(uninstaller, before);
+}
