@@ -43,9 +43,16 @@ std::wstring next_start(std::wstring const& name) {
     return log_text(log);
 }
 
-void expect_machine(machine_snapshot const& expected, char const* what) {
+// The product's registration run cannot be undone: once it has run, its
+// class keys and the stand-in's record of it stay.
+bool left_by_registration(std::wstring const& difference) {
+    return difference.find(L"Lumenix.Document.8") != std::wstring::npos ||
+           difference.find(L"Lumenix stand-in") != std::wstring::npos;
+}
+
+void expect_machine(machine_snapshot const& expected, bool registered, char const* what) {
     for (auto const& difference : product_snapshot().differences_from(expected))
-        ADD_FAILURE() << what << ": " << kiv::wide_to_utf8(difference);
+        if (!registered || !left_by_registration(difference)) ADD_FAILURE() << what << ": " << kiv::wide_to_utf8(difference);
 }
 
 bool no_run_in_progress() {
@@ -58,6 +65,7 @@ bool no_run_in_progress() {
 struct stop_case {
     wchar_t const* step;
     wchar_t const* what;
+    bool registered = false;  // the registration run has run
 };
 stop_case const steps[] = {
     {L"started", L"the first step, before any change"},
@@ -69,7 +77,7 @@ stop_case const steps[] = {
     {L"uninstall_key", L"after the Uninstall key"},
     {L"product_path", L"after the product path"},
     {L"registration", L"in the registration run"},
-    {L"log_written", L"between the log and the end of the run"},
+    {L"log_written", L"between the log and the end of the run", true},
 };
 
 void stop_each_step_and_compare(machine_snapshot const& expected, wchar_t const* scenario) {
@@ -80,7 +88,7 @@ void stop_each_step_and_compare(machine_snapshot const& expected, wchar_t const*
         EXPECT_FALSE(no_run_in_progress()) << "the stopped run is marked";
         std::wstring const reported = next_start(std::wstring(scenario) + L" " + c.step);
         EXPECT_NE(reported.find(undone), std::wstring::npos) << kiv::wide_to_utf8(reported);
-        expect_machine(expected, "after the next start");
+        expect_machine(expected, c.registered, "after the next start");
         EXPECT_TRUE(no_run_in_progress());
     }
 }
@@ -123,6 +131,11 @@ TEST(interrupted_installation, a_run_stopped_at_any_step_is_undone_by_the_next_s
     for (auto const& difference : product_snapshot().differences_from(earlier))
         EXPECT_EQ(difference.find(L"\\veltrand_{"), std::wstring::npos)
             << "the working folder is gone: " << kiv::wide_to_utf8(difference);
+
+    // Removed, for the scenarios after this one.
+    std::wstring const uninstaller = default_folder() + L"\\Uninstall.exe";
+    EXPECT_EQ(run_stopping(uninstaller, L"/quiet"), static_cast<DWORD>(exit_success));
+    compare_after_removal(uninstaller, before);
 }
 
 // An update stopped half-way, then the installed uninstaller: it undoes the
