@@ -292,12 +292,17 @@ bool run_installation(installation_page& page) {
             log.keep_journal(nullptr);
         }
     } const backups{session.uninstall_log};
-    // The run's end, whether completed or undone: its mark goes last, once
-    // nothing of the run is left to finish.
+    // The run's end, whether completed or undone: the journal is closed so
+    // that the working folder can go, and the mark goes last, once nothing
+    // of the run is left to finish.
+    auto const close_journal = [&journal] {
+        if (journal) journal->file.close();
+    };
     auto const end_run = [&journal] {
         if (journal) journal->marker.remove();
     };
     auto const fail = [&] {
+        close_journal();
         undo_run(page, session, *work);
         end_run();
         return false;
@@ -354,6 +359,7 @@ bool run_installation(installation_page& page) {
     page.append_log(result_line(written));
 
     kiv::stop_point("done");
+    close_journal();
     delete_working_folder(*work);
     end_run();
     page.set_status(format_text(load_text(text_click_continue), load_text(text_next)));

@@ -17,6 +17,8 @@ public:
     // only administrators can change. Throws std::filesystem::filesystem_error.
     explicit journal_file(std::wstring path);
     void append(std::string_view bytes) override;
+    // Closes the file, so that its folder can go; appends then fail.
+    void close() { file_.reset(); }
 
 private:
     std::wstring path_;

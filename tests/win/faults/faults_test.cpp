@@ -2,7 +2,8 @@
 // damaged copy of it): each shows its error code on the install page and
 // leaves the machine as it was before (files and their content, registry
 // keys and values, no backups or working folder left). And an installation
-// killed half-way: the next start works and the next installation succeeds.
+// killed half-way: the next start undoes it and the next installation
+// succeeds.
 #include "../wizard/setup_wizard.h"
 
 #include "product/product.h"
@@ -252,7 +253,8 @@ TEST(faults, destinations_that_cannot_be_written) {
 }
 
 // The setup program killed while it copies files: what stays behind is
-// listed; the next start shows the wizard and its installation succeeds.
+// listed; the next start undoes it, shows the wizard and its installation
+// succeeds.
 TEST(faults, an_installation_killed_half_way_is_followed_by_a_sound_one) {
     machine_snapshot const before = take_snapshot();
     {
@@ -272,11 +274,16 @@ TEST(faults, an_installation_killed_half_way_is_followed_by_a_sound_one) {
     for (auto const& difference : left) listed += "  " + kiv::wide_to_utf8(difference) + "\n";
     std::printf("left behind by the killed installation:\n%s", listed.c_str());
 
+    // The next start undoes the killed run and says so in the log box.
     setup_wizard wizard(L"lumenix_after_kill");
     ASSERT_TRUE(wizard.started());
     wizard.click(IDOK);
     wizard.click(IDOK);
     ASSERT_EQ(wizard.page_shown(), IDD_INSTALL);
+    EXPECT_NE(wizard.page_text(IDC_LOG).find(text(text_interrupted_run_undone)), std::wstring::npos)
+        << kiv::wide_to_utf8(wizard.page_text(IDC_LOG));
+    for (auto const& difference : take_snapshot().differences_from(before))
+        ADD_FAILURE() << "after the next start: " << kiv::wide_to_utf8(difference);
     EXPECT_EQ(wizard.install(), success_status());
     kiv::uninstall_log log;
     log.read(default_folder() + L"\\Uninstall.ulog");

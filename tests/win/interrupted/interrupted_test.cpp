@@ -93,6 +93,20 @@ void stop_each_step_and_compare(machine_snapshot const& expected, wchar_t const*
     }
 }
 
+// The working folder that the mark of the one run in progress names.
+std::wstring marked_folder() {
+    kiv::registry_key const key =
+        kiv::open_key(kiv::registry_root::local_machine, L"Software\\Veltrand Works\\Setup runs");
+    if (!key) return {};
+    wchar_t name[256];
+    DWORD length = 256;
+    if (RegEnumValueW(key.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) return {};
+    std::wstring text;
+    kiv::read_string(key, name, text);
+    std::size_t const second = text.find(L' ', text.find(L' ') + 1);
+    return second == std::wstring::npos ? std::wstring() : text.substr(second + 1);
+}
+
 // Makes an installed file hold other bytes, keeping its attributes, as the
 // files of an earlier version would.
 void write_as_earlier_version(std::wstring const& path, std::string_view bytes) {
@@ -136,6 +150,35 @@ TEST(interrupted_installation, a_run_stopped_at_any_step_is_undone_by_the_next_s
     std::wstring const uninstaller = default_folder() + L"\\Uninstall.exe";
     EXPECT_EQ(run_stopping(uninstaller, L"/quiet"), static_cast<DWORD>(exit_success));
     compare_after_removal(uninstaller, before);
+}
+
+// A stopped run whose journal was damaged before its last entry: the next
+// start says so and leaves the run, its folder and its mark as they are;
+// with the journal whole again, the start after it undoes the run.
+TEST(interrupted_installation, a_damaged_journal_is_reported_and_left) {
+    forget_installation();
+    machine_snapshot const before = product_snapshot();
+    ASSERT_EQ(run_stopping(stopping_setup(), L"/quiet", L"file_end#3"), stopped_code);
+    std::wstring const folder = marked_folder();
+    ASSERT_FALSE(folder.empty());
+    std::wstring const journal = folder + L"\\journal";
+    std::string const whole = read_bytes(journal);
+    ASSERT_GT(whole.size(), 40u);
+    std::string damaged = whole;
+    damaged[20] = static_cast<char>(damaged[20] ^ 0x40);  // in the first entry
+    write_bytes(journal, damaged);
+    machine_snapshot const stopped = product_snapshot();
+
+    std::wstring const reported = next_start(L"damaged journal");
+    EXPECT_NE(reported.find(format_text(text(text_interrupted_run_unreadable, english), folder)), std::wstring::npos)
+        << kiv::wide_to_utf8(reported);
+    EXPECT_EQ(reported.find(text(text_interrupted_run_undone, english)), std::wstring::npos);
+    expect_machine(stopped, false, "a damaged journal changes nothing");
+    EXPECT_EQ(marked_folder(), folder);
+
+    write_bytes(journal, whole);
+    EXPECT_NE(next_start(L"journal mended").find(text(text_interrupted_run_undone, english)), std::wstring::npos);
+    expect_machine(before, false, "undone once the journal is whole");
 }
 
 // An update stopped half-way, then the installed uninstaller: it undoes the
