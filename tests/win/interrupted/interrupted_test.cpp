@@ -181,14 +181,16 @@ TEST(interrupted_installation, a_damaged_journal_is_reported_and_left) {
     expect_machine(before, false, "undone once the journal is whole");
 }
 
-// An update stopped half-way, then the installed uninstaller: it undoes the
-// update first, then removes the product.
+// An update stopped after its first file, then the installed uninstaller:
+// it undoes the update first, then removes the product. (A stop after the
+// update replaced the uninstaller itself leaves that file to the running
+// uninstaller, which cannot put its original back: see SECURITY.md.)
 TEST(interrupted_installation, the_uninstaller_undoes_a_stopped_update_before_removing) {
     forget_installation();
     machine_snapshot const before = product_snapshot();
     ASSERT_EQ(run_stopping(setup_program_path(), L"/quiet"), static_cast<DWORD>(exit_success));
     write_as_earlier_version(default_folder() + L"\\Lumenix.exe", "the main program of version 8.1a");
-    ASSERT_EQ(run_stopping(stopping_setup(), L"/quiet", L"file_end#4"), stopped_code);
+    ASSERT_EQ(run_stopping(stopping_setup(), L"/quiet", L"file_end#1"), stopped_code);
 
     std::wstring const uninstaller = default_folder() + L"\\Uninstall.exe";
     std::wstring const log = log_path(L"uninstaller after a stopped update");

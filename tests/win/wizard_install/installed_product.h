@@ -68,9 +68,8 @@ inline std::wstring shortcut_in(int csidl_folder) {
 
 // Waits until the uninstaller's copy has removed `uninstaller` and ended,
 // then compares the machine with `before`. Left aside: the stand-in's own
-// record of its registration run, the copy of the uninstaller that removes
-// it (it goes at the next restart), and the working folder, which keeps the
-// record of calls that the DirectX library's stand-in writes beside itself.
+// record of its registration run, and the copy of the uninstaller that
+// removes it (it goes at the next restart).
 inline void compare_after_removal(std::wstring const& uninstaller, machine_snapshot const& before,
                                   std::vector<std::wstring> const& extra_folders = {}) {
     // The uninstaller's copy deletes it once it has ended, and then its log
@@ -81,8 +80,7 @@ inline void compare_after_removal(std::wstring const& uninstaller, machine_snaps
     EXPECT_TRUE(setup_wizard::wait_until([&] { return probe.count() == 1; }, 90000));
     for (auto const& difference : product_snapshot(extra_folders).differences_from(before)) {
         if (difference.find(L"Lumenix stand-in") != std::wstring::npos ||
-            difference.find(L"veltrand_uninstall_") != std::wstring::npos ||
-            difference.find(L"\\veltrand_{") != std::wstring::npos)
+            difference.find(L"veltrand_uninstall_") != std::wstring::npos)
             continue;
         ADD_FAILURE() << kiv::wide_to_utf8(difference);
     }
