@@ -318,7 +318,8 @@ bool run_installation(installation_page& page) {
     installation_run run{page, session, current_verification(), cursor, {}, {}, {}};
     std::wstring const sample_folder = format_text(load_text(text_examples), product_name);
     if (!extract_payload(payload, session.install_folder, sample_folder, session.work_folder,
-                         [&run](notification event) { return handle_notification(run, event); }))
+                         [&run](notification event) { return handle_notification(run, event); },
+                         [&run] { return run.verification.decoded(); }))
         return fail();  // the callback has shown the failure
 
     set_read_only(session.uninstall_log, run.main_program_path, true);

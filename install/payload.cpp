@@ -14,9 +14,17 @@
 
 namespace {
 
-class discarding_sink final : public byte_sink {
+// Throws the output away, or keeps it within its budget.
+class verifying_sink final : public byte_sink {
 public:
-    std::size_t write(char const*, std::size_t size) override { return size; }
+    explicit verifying_sink(decoded_payload* keep) : keep_(keep) {}
+    std::size_t write(char const* data, std::size_t size) override {
+        if (keep_) keep_->append(data, size);
+        return size;
+    }
+
+private:
+    decoded_payload* keep_;
 };
 
 // The path that a file-system error names, if any.
@@ -32,11 +40,13 @@ std::wstring error_path(std::exception const& failure) {
 
 }  // namespace
 
-bool verify_payload(std::istream& payload, bzip2_decode_options const& options) {
+bool verify_payload(std::istream& payload, bzip2_decode_options const& options, decoded_payload* keep) {
     try {
-        discarding_sink sink;
+        verifying_sink sink(keep);
         std::uint64_t const read = copy_decompressed(payload, sink, options);
-        return read > 0 && payload.eof() && !payload.bad();
+        bool const sound = read > 0 && payload.eof() && !payload.bad();
+        if (sound && keep) keep->complete(read);
+        return sound;
     } catch (std::exception const&) {
         return false;
     }
@@ -44,12 +54,19 @@ bool verify_payload(std::istream& payload, bzip2_decode_options const& options) 
 
 bool extract_payload(std::istream& payload, std::wstring const& install_path,
                      std::wstring const& sample_path, std::wstring const& temporary_path,
-                     payload_callback const& callback) {
+                     payload_callback const& callback, std::function<decoded_payload const*()> const& decoded) {
     std::optional<payload_archive> archive;
     try {
         callback(notification::started{});
         archive.emplace(install_path, sample_path, temporary_path, callback);
-        std::uint64_t const read = copy_decompressed(payload, *archive);
+        decoded_payload const* kept = decoded ? decoded() : nullptr;
+        std::uint64_t read = 0;
+        if (kept && kept->complete()) {
+            kept->copy_to(*archive);
+            read = kept->compressed_size();
+        } else {
+            read = copy_decompressed(payload, *archive);
+        }
         if (!archive->finish()) throw_compress_error(compress_errc::unexpected_error);
         callback(notification::finished{read, archive->total()});
         return true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "install/bzip2_stream.h"
+#include "install/decoded_payload.h"
 #include "install/memory_stream.h"
 #include "install/notification.h"
 #include "install/payload_archive.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -31,16 +33,22 @@ std::string_view payload_resource_bytes(void* module);
 // output away. True when the data is one or more complete bzip2 streams with
 // nothing after them and nothing went wrong; never throws. The stream is left
 // at its end: clear its state before seeking it back. Cancelled, it is false.
-bool verify_payload(std::istream& payload, bzip2_decode_options const& options = {});
+// With `keep`, the output is kept there too (within its budget), and made
+// complete when the payload is sound.
+bool verify_payload(std::istream& payload, bzip2_decode_options const& options = {}, decoded_payload* keep = nullptr);
 
 // Extracts the payload from the stream's current position: every file to its
 // resolved destination, each checked against its CRC-32, with notifications
 // to `callback` (started, then progress and file_begin/file_end, then
 // finished or failed). Returns true on success. Every standard exception is
 // reported as `failed` and gives false; files already written stay.
+// `decoded`, when given, is asked once the `started` notification has
+// returned: a complete decoded_payload of this payload that it gives is
+// written instead of decompressing the stream again.
 bool extract_payload(std::istream& payload, std::wstring const& install_path,
                      std::wstring const& sample_path, std::wstring const& temporary_path,
-                     payload_callback const& callback);
+                     payload_callback const& callback,
+                     std::function<decoded_payload const*()> const& decoded = {});
 
 // The error code that a failure of the extraction reports.
 std::error_code payload_error_code(std::exception const& failure);

@@ -4,6 +4,8 @@
 // installation run takes the one result.
 #pragma once
 
+#include "install/decoded_payload.h"
+
 #include <atomic>
 #include <functional>
 #include <future>
@@ -28,12 +30,17 @@ public:
     // not known yet, `wait` is called about every 15 ms.
     bool result(std::function<void()> const& wait);
 
+    // The payload's decompressed bytes, once the result is true: complete
+    // when they fitted the budget (decoded_payload.h). Null before that.
+    decoded_payload const* decoded() const;
+
     // Makes the verification stop soon; its result is then false.
     void cancel() noexcept { cancelled_ = true; }
 
 private:
     std::string_view payload_;
     std::atomic<bool> cancelled_{false};
+    decoded_payload decoded_;
     std::promise<bool> promise_;
     std::shared_future<bool> result_;
     std::thread thread_;
