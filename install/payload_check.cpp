@@ -15,9 +15,24 @@ namespace {
 // report only after the block's bytes, comes first.
 class entry_checker final : public byte_sink {
 public:
-    explicit entry_checker(payload_check& result) : result_(result) {}
+    entry_checker(payload_check& result, decoded_payload* keep) : result_(result), keep_(keep) {}
 
     std::size_t write(char const* data, std::size_t size) override {
+        std::size_t const taken = take(data, size);
+        if (keep_) keep_->append(data, taken);
+        return taken;
+    }
+
+    // After the last byte: the first fault, or unexpected_error when an
+    // entry had less than all its bytes.
+    std::error_code fault() const {
+        if (!fault_ && (!directory_read_ || index_ < result_.entries.size()))
+            return compress_errc::unexpected_error;
+        return fault_;
+    }
+
+private:
+    std::size_t take(char const* data, std::size_t size) {
         if (fault_) return size;
         if (!directory_read_) return collect_directory(data, size);
         if (index_ == result_.entries.size()) {  // longer than the directory says
@@ -34,15 +49,6 @@ public:
         return take;
     }
 
-    // After the last byte: the first fault, or unexpected_error when an
-    // entry had less than all its bytes.
-    std::error_code fault() const {
-        if (!fault_ && (!directory_read_ || index_ < result_.entries.size()))
-            return compress_errc::unexpected_error;
-        return fault_;
-    }
-
-private:
     std::size_t collect_directory(char const* data, std::size_t size) {
         try {
             std::size_t const take = directory_.collect(data, size);
@@ -78,6 +84,7 @@ private:
     }
 
     payload_check& result_;
+    decoded_payload* keep_;
     directory_collector directory_;
     bool directory_read_ = false;
     std::size_t index_ = 0;
@@ -88,13 +95,14 @@ private:
 
 }  // namespace
 
-payload_check check_payload(std::istream& payload, bzip2_decode_options const& options) {
+payload_check check_payload(std::istream& payload, bzip2_decode_options const& options, decoded_payload* keep) {
     payload_check result;
-    entry_checker checker(result);
+    entry_checker checker(result, keep);
     try {
         std::uint64_t const read = copy_decompressed(payload, checker, options);
         if (read == 0 || !payload.eof() || payload.bad()) result.error = compress_errc::bzip2_error;
         else result.error = checker.fault();
+        if (!result.error && keep) keep->complete(read);
     } catch (bzip2_cancelled const&) {
         result.error = compress_errc::interrupted;
     } catch (std::exception const& failure) {

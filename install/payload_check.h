@@ -7,6 +7,7 @@
 #pragma once
 
 #include "install/bzip2_stream.h"
+#include "install/decoded_payload.h"
 #include "install/payload_entry.h"
 
 #include <cstddef>
@@ -32,5 +33,8 @@ struct payload_check {
 };
 
 // Checks the archive from the stream's current position to its end; never
-// throws for what it finds. The stream is left at its end.
-payload_check check_payload(std::istream& payload, bzip2_decode_options const& options = {});
+// throws for what it finds. The stream is left at its end. With `keep`, the
+// decompressed bytes are kept there too (decoded_payload.h), complete when
+// the archive is sound.
+payload_check check_payload(std::istream& payload, bzip2_decode_options const& options = {},
+                            decoded_payload* keep = nullptr);

@@ -183,8 +183,9 @@ std::vector<payload_entry> read_directory(std::istream& in) {
 // Decompresses the whole archive once, as the setup program's verification
 // does, checking its directory and every entry's CRC-32 on the way; returns
 // the directory. A damaged archive fails as that verification does.
-std::vector<payload_entry> verify_archive(std::istream& in, std::wstring const& name) {
-    payload_check checked = check_payload(in);
+std::vector<payload_entry> verify_archive(std::istream& in, std::wstring const& name,
+                                          decoded_payload* keep = nullptr) {
+    payload_check checked = check_payload(in, {}, keep);
     if (!checked.error) return std::move(checked.entries);
     if (checked.error == compress_errc::invalid_checksum) {
         payload_entry const& entry = checked.entries[checked.entry];
@@ -234,7 +235,10 @@ int extract_command(std::vector<std::wstring> const& arguments, std::ostream& ou
     std::ifstream in = open_archive(parsed.positional[0]);
     // Nothing is written before the whole archive is known to be sound and
     // every destination to stay inside the folders given.
-    std::vector<payload_entry> const entries = verify_archive(in, parsed.positional[0]);
+    // The bytes checked are kept, within a budget, and written without a
+    // second decompression.
+    decoded_payload kept;
+    std::vector<payload_entry> const entries = verify_archive(in, parsed.positional[0], &kept);
     if (!parsed.flags.contains(L"--allow-outside")) check_destinations(entries);
     rewind(in);
 
@@ -254,7 +258,7 @@ int extract_command(std::vector<std::wstring> const& arguments, std::ostream& ou
         return notification::result::proceed;
     };
     if (extract_payload(in, install_path, option(parsed, L"--sample-path"), option(parsed, L"--temporary-path"),
-                        callback))
+                        callback, [&kept] { return &kept; }))
         return 0;
     std::string message = failure->error.message();
     if (!failure->path.empty()) message += ": " + text(failure->path);
