@@ -16,17 +16,6 @@ constexpr DWORD stopped_code = 99;
 
 std::wstring stopping_setup() { return built_program_path(L"LumenixSetup_stops.exe"); }
 
-// Log files lie outside everything the snapshots cover.
-std::wstring log_path(std::wstring const& name) {
-    std::wstring const folder = L"C:\\interrupted logs";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    std::wstring const path = folder + L"\\" + name + L".log";
-    DeleteFileW(path.c_str());
-    return path;
-}
-
-std::wstring log_text(std::wstring const& path) { return kiv::utf8_to_wide(read_bytes(path)); }
-
 // Runs `program` with `arguments`, stopping at `step` (none: runs through).
 DWORD run_stopping(std::wstring const& program, std::wstring const& arguments, std::wstring const& step = {}) {
     SetEnvironmentVariableW(L"LUMENIX_STOP_AT", step.empty() ? nullptr : step.c_str());

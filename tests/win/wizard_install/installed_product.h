@@ -60,6 +60,18 @@ inline void forget_installation() {
     RegDeleteKeyValueW(HKEY_CURRENT_USER, LUMENIX_STAND_IN_KEY, L"CommandLine");
 }
 
+// A fresh path for the log file `name` of an unattended run: outside
+// everything the snapshots cover.
+inline std::wstring log_path(std::wstring const& name) {
+    std::wstring const folder = L"C:\\unattended logs";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    std::wstring const path = folder + L"\\" + name + L".log";
+    DeleteFileW(path.c_str());
+    return path;
+}
+
+inline std::wstring log_text(std::wstring const& path) { return kiv::utf8_to_wide(read_bytes(path)); }
+
 inline std::wstring shortcut_in(int csidl_folder) {
     wchar_t folder[MAX_PATH] = {};
     SHGetFolderPathW(nullptr, csidl_folder, nullptr, SHGFP_TYPE_CURRENT, folder);

@@ -19,17 +19,6 @@
 
 namespace {
 
-// Log files lie outside everything the snapshots cover.
-std::wstring log_path(std::wstring const& name) {
-    std::wstring const folder = L"C:\\unattended logs";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    std::wstring const path = folder + L"\\" + name + L".log";
-    DeleteFileW(path.c_str());
-    return path;
-}
-
-std::wstring log_text(std::wstring const& path) { return kiv::utf8_to_wide(read_bytes(path)); }
-
 DWORD run_setup(std::wstring const& arguments, std::wstring const& program = setup_program_path()) {
     kiv::kernel_handle const process = start_program(L"\"" + program + L"\" " + arguments);
     return process ? wait_for_exit(process, 300000) : timed_out;
