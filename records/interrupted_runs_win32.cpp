@@ -42,7 +42,8 @@ struct marked_run {
 };
 
 std::optional<marked_run> parse_mark(std::wstring const& name, std::wstring const& text) {
-    marked_run run{name};
+    marked_run run;
+    run.name = name;
     unsigned long process = 0;
     unsigned long long started = 0;
     int consumed = 0;

@@ -104,7 +104,9 @@ TEST(run_journal, damage_before_the_last_entry_makes_it_untrusted) {
         damaged[c.at] = static_cast<char>(damaged[c.at] ^ 0x5A);
         auto const read = kiv::read_journal(damaged);
         EXPECT_EQ(read.trusted, c.trusted) << c.what;
-        if (read.trusted) EXPECT_EQ(read.entries.size(), entries.size() - 1) << c.what;
+        if (read.trusted) {
+            EXPECT_EQ(read.entries.size(), entries.size() - 1) << c.what;
+        }
     }
     // A sound entry of an unknown kind, and anything after the end.
     char const kind = 9;
