@@ -40,6 +40,9 @@ public:
 
     std::wstring const& path() const noexcept { return path_; }
     bool held() const noexcept { return static_cast<bool>(handle_); }
+    // The handle it is held by, for what is made in it relative to that
+    // handle; null once released.
+    HANDLE handle() const noexcept { return handle_.get(); }
     // Lets go of the folder, so that it can be deleted.
     void release() noexcept { handle_.reset(); }
 

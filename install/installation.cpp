@@ -234,8 +234,8 @@ std::optional<kiv::held_protected_folder> make_working_folder(installation_page&
 bool journal_runs = true;
 
 struct journal_of_run {
-    explicit journal_of_run(std::wstring const& work_folder)
-        : file(work_folder + L"\\" + std::wstring(kiv::journal_file_name)), journal(file), marker(work_folder) {}
+    explicit journal_of_run(kiv::held_protected_folder const& work)
+        : file(work.handle(), work.path()), journal(file), marker(work.path()) {}
     kiv::journal_file file;
     kiv::run_journal journal;
     kiv::run_marker marker;
@@ -243,10 +243,11 @@ struct journal_of_run {
 
 // Starts the journal; false, with the failure on the page, when it cannot
 // be kept (the run then changes nothing).
-bool start_journal(installation_page& page, std::wstring const& work_folder, std::unique_ptr<journal_of_run>& out) {
+bool start_journal(installation_page& page, kiv::held_protected_folder const& work,
+                   std::unique_ptr<journal_of_run>& out) {
     if (!journal_runs) return true;
     try {
-        out = std::make_unique<journal_of_run>(work_folder);
+        out = std::make_unique<journal_of_run>(work);
         return true;
     } catch (std::system_error const& error) {
         report_folder_failure(page, error.code());
@@ -278,7 +279,7 @@ bool run_installation(installation_page& page) {
     std::optional<kiv::held_protected_folder> work = make_working_folder(page, session);
     if (!work) return false;
     std::unique_ptr<journal_of_run> journal;
-    if (!start_journal(page, work->path(), journal)) {
+    if (!start_journal(page, *work, journal)) {
         delete_working_folder(*work);
         return false;
     }

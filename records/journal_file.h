@@ -9,13 +9,14 @@
 
 namespace kiv {
 
-// A journal file that only grows: each append is written through and
-// flushed before it returns.
+// A journal file that only grows: each append is written and flushed
+// before it returns.
 class journal_file final : public journal_sink {
 public:
-    // Creates the file (never one that exists) at `path`, in a folder that
-    // only administrators can change. Throws std::filesystem::filesystem_error.
-    explicit journal_file(std::wstring path);
+    // Creates the file journal_file_name (never one that exists) in the
+    // held folder `folder`, at `folder_path`, relative to the folder's
+    // handle. Throws std::filesystem::filesystem_error.
+    journal_file(void* folder, std::wstring const& folder_path);
     void append(std::string_view bytes) override;
     // Closes the file, so that its folder can go; appends then fail.
     void close() { file_.reset(); }

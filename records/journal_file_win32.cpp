@@ -6,10 +6,10 @@
 
 namespace kiv {
 
-journal_file::journal_file(std::wstring path)
-    : path_(std::move(path)),
-      file_(CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)) {
+// Each append is flushed (FlushFileBuffers) before it returns.
+journal_file::journal_file(void* folder, std::wstring const& folder_path)
+    : path_(folder_path + L"\\" + std::wstring(journal_file_name)),
+      file_(create_file_in(folder, std::wstring(journal_file_name), GENERIC_WRITE)) {
     if (!file_) throw_file_error("cannot create file", path_, GetLastError());
 }
 
