@@ -33,25 +33,27 @@ void carry_inheritance_state(PSECURITY_DESCRIPTOR from, PSECURITY_DESCRIPTOR to)
     }
 }
 
-// The object opened for a grant; an invalid handle when it cannot be.
-// With `folder`, relative to that held folder.
-kernel_handle open_for_grant(std::wstring const& path, HANDLE folder = nullptr) {
+// The object opened for a grant, relative to the held folder `folder`; an
+// invalid handle when it cannot be.
+kernel_handle open_for_grant(std::wstring const& path, HANDLE folder) {
     return open_as_itself_in(folder, path, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
 }
 
-// The grant on the open object.
-bool grant_on(kernel_handle const& object, std::uint32_t access_mask, std::uint8_t ace_flags) {
+}  // namespace
+
+bool grant_users_access(void* object, std::span<users_entry const> entries) {
     try {
-        // The rights are read and written on the object opened here, which is
-        // neither a link nor a second name of a file elsewhere (a hard link
-        // that someone else made to a file of the system).
-        if (!object) return false;
+        // The rights are read and written through the handle given, on an
+        // object that is neither a link nor a second name of a file
+        // elsewhere (a hard link that someone else made to a file of the
+        // system).
+        if (!object || object == INVALID_HANDLE_VALUE) return false;
         // Only files and folders on a disk can be links (a named pipe, say,
         // cannot).
-        if (GetFileType(object.get()) == FILE_TYPE_DISK) {
+        if (GetFileType(object) == FILE_TYPE_DISK) {
             BY_HANDLE_FILE_INFORMATION information{};
-            if (!GetFileInformationByHandle(object.get(), &information) ||
+            if (!GetFileInformationByHandle(object, &information) ||
                 (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
                 return false;
             if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && information.nNumberOfLinks != 1)
@@ -59,7 +61,7 @@ bool grant_on(kernel_handle const& object, std::uint32_t access_mask, std::uint8
         }
 
         owned_sid users = make_well_known_sid(well_known_sid::users);
-        heap_block file_descriptor = read_object_security(object.get(), DACL_SECURITY_INFORMATION);
+        heap_block file_descriptor = read_object_security(object, DACL_SECURITY_INFORMATION);
 
         BOOL present = FALSE, defaulted = FALSE;
         ACL* old_dacl = nullptr;
@@ -75,13 +77,15 @@ bool grant_on(kernel_handle const& object, std::uint32_t access_mask, std::uint8
             summaries[i] = {old_aces[i]->AceFlags, advapi32::EqualSid(ace_sid(old_aces[i]), users.get()) != FALSE};
         }
 
-        DWORD const new_size = old_size.AclBytesInUse + advapi32::GetLengthSid(users.get()) +
-                               sizeof(ACE_HEADER) + sizeof(ACCESS_MASK);
+        DWORD const new_size = old_size.AclBytesInUse +
+                               static_cast<DWORD>(entries.size()) *
+                                   (advapi32::GetLengthSid(users.get()) + sizeof(ACE_HEADER) + sizeof(ACCESS_MASK));
         heap_block new_dacl(new_size);
         advapi32::InitializeAcl(new_dacl.as<ACL>(), new_size);
         for (std::size_t i : merged_ace_order(summaries)) {
             if (i == new_users_entry)
-                advapi32::AddAccessAllowedAceEx(new_dacl.as<ACL>(), ace_flags, access_mask, users.get());
+                for (users_entry const& entry : entries)
+                    advapi32::AddAccessAllowedAceEx(new_dacl.as<ACL>(), entry.flags, entry.mask, users.get());
             else
                 advapi32::AddAce(new_dacl.as<ACL>(), MAXDWORD, old_aces[i], old_aces[i]->AceSize);
         }
@@ -89,21 +93,15 @@ bool grant_on(kernel_handle const& object, std::uint32_t access_mask, std::uint8
         heap_block descriptor = advapi32::InitializeSecurityDescriptor();
         advapi32::SetSecurityDescriptorDacl(descriptor.get(), TRUE, new_dacl.as<ACL>(), FALSE);
         carry_inheritance_state(file_descriptor.get(), descriptor.get());
-        advapi32::SetKernelObjectSecurity(object.get(), DACL_SECURITY_INFORMATION, descriptor.get());
+        advapi32::SetKernelObjectSecurity(object, DACL_SECURITY_INFORMATION, descriptor.get());
         return true;
     } catch (long) {
         return false;
     }
 }
 
-}  // namespace
-
-bool grant_users_access(std::wstring const& path, std::uint32_t access_mask, std::uint8_t ace_flags) {
-    return grant_on(open_for_grant(path), access_mask, ace_flags);
-}
-
-bool grant_users_access_below(std::wstring const& base, std::wstring const& path, std::uint32_t access_mask,
-                              std::uint8_t ace_flags) {
+bool grant_users_access_below(std::wstring const& base, std::wstring const& path,
+                              std::span<users_entry const> entries) {
     std::wstring const whole = normal_absolute_path(path);
     if (whole.empty() || (!base.empty() && !is_inside(base, whole))) return false;
     try {
@@ -117,7 +115,7 @@ bool grant_users_access_below(std::wstring const& base, std::wstring const& path
             std::wstring const where = normal_absolute_path(final_path(object.get()));
             if (root.empty() || where.empty() || !is_inside(root, where)) return false;
         }
-        return grant_on(object, access_mask, ace_flags);
+        return grant_users_access(object.get(), entries);
     } catch (std::exception const&) {
         return false;  // a link on the way, or a folder that cannot be held
     }

@@ -20,9 +20,6 @@ using result = notification::result;
 
 constexpr wchar_t line_end[] = L"\r\n";
 
-// Modify without execute, for the local Users group on every data file.
-constexpr std::uint32_t data_file_access = 0x13019F;
-
 // A line of the log box that ends in "Failed": the file or folder is used
 // as it is, without opening it to all users.
 void note_not_shared(installation_page& page, std::wstring const& path) {
@@ -41,7 +38,7 @@ void open_to_users(installation_page& page, payload_entry const& entry) {
     std::wstring const& path = entry.destination;
     try {
         switch (decide_users_grant(path, entry.scope)) {
-        case users_grant_decision::grant: kiv::grant_users_access_below(entry.guard_base, path, data_file_access, 0); break;
+        case users_grant_decision::grant: kiv::grant_users_access_below(entry.guard_base, path, kiv::data_file_entries); break;
         case users_grant_decision::foreign_owner: note_not_shared(page, path); break;
         case users_grant_decision::personal: break;
         }
@@ -72,6 +69,13 @@ result on_started(installation_run& run) {
 result on_file_begin(installation_run& run, payload_entry const& entry) {
     install_session& session = run.session;
     std::wstring const& destination = entry.destination;
+    // A folder of the user's own that the user's registry points outside
+    // the profile: nothing is written there, and the line says so.
+    if (entry.outside_user_profile) {
+        run.page.append_log(format_text(load_text(text_copying_file), destination));
+        run.page.append_log(load_text(text_log_failed) + line_end);
+        return result::skip;
+    }
     bool copy_backup = false;
     switch (entry.kind) {
     case main_program: run.main_program_path = destination; break;

@@ -43,6 +43,7 @@ void payload_archive::read_directory() {
         std::wstring const folder = destinations_.resolve_destination(entry.destination);
         entry.guard_base = destinations_.guard_base(entry.destination);
         entry.scope = destinations_.scope(entry.destination);
+        entry.outside_user_profile = destinations_.outside_user_profile(entry.destination);
         entry.destination = join_path(folder, file_name_of(entry.source_path));
     }
     total_ = payload_total_size(header_size_, entries_);
@@ -57,7 +58,7 @@ std::size_t payload_archive::write_entry_data(char const* data, std::size_t size
     if (!file_open_) {
         auto const answer = notify(notification::file_begin{&entry});
         remaining_ = entry.size;
-        skipping_ = answer == notification::result::skip;
+        skipping_ = answer == notification::result::skip || entry.outside_user_profile;
         file_open_ = true;
         if (!skipping_) open_destination(entry);
     }

@@ -4,12 +4,13 @@
 #include "records/same_path.h"
 #include "text/path_text.h"
 #include "winsys/file_status.h"
+#include "guarded_files/link_guard.h"
 
 #include <utility>
 
 namespace {
 
-shared_folder_grant current_grant = &grant_users_full_control;
+shared_folder_grant current_grant = &grant_users_shared_folder_access;
 
 enum class base_rule {
     install_path,
@@ -70,6 +71,22 @@ folder_scope scope_of(placeholder const& p, std::wstring_view sample_path) {
     return p.scope;
 }
 
+// Whether `p` names a folder of the installing user's own through the shell:
+// that user's registry decides where it lies, and the user's programs may
+// change it without elevation.
+bool names_user_folder(placeholder const& p, std::wstring_view sample_path) {
+    return (p.rule == base_rule::shell || p.rule == base_rule::sample_path) &&
+           scope_of(p, sample_path) == folder_scope::per_user;
+}
+
+// The placeholder of the destination folder `folder` (as the payload names
+// it); null when its first element is none.
+placeholder const* placeholder_of(std::wstring_view folder) {
+    std::size_t first_end = 0;
+    while (first_end < folder.size() && !is_path_separator(folder[first_end])) ++first_end;
+    return find_placeholder(folder.substr(0, first_end));
+}
+
 }  // namespace
 
 bool is_placeholder(std::wstring_view element) { return find_placeholder(element) != nullptr; }
@@ -103,23 +120,25 @@ std::wstring payload_destinations::resolve_destination(std::wstring_view folder)
                 base = sample_path_;
             } else {
                 base = join_path(desktop_folder(), sample_path_);
-                if (scope_of(*p, sample_path_) == folder_scope::all_users) register_shared_folder(base);
+                if (scope_of(*p, sample_path_) == folder_scope::all_users)
+                    register_shared_folder(base, guard_base(folder));
             }
             break;
         }
     }
     bool const shares = p && p->shares_folders && scope_of(*p, sample_path_) == folder_scope::all_users;
+    std::wstring const guard = shares ? guard_base(folder) : std::wstring();
     for (std::wstring_view element : path_elements(folder.substr(first_end))) {
         base = join_path(base, element);
-        if (shares) register_shared_folder(base);
+        if (shares) register_shared_folder(base, guard);
     }
     return base;
 }
 
-void payload_destinations::register_shared_folder(std::wstring const& folder) {
+void payload_destinations::register_shared_folder(std::wstring const& folder, std::wstring const& base) {
     for (auto const& listed : shared_folders_)
         if (kiv::same_path(listed.path, folder)) return;
-    shared_folders_.push_back({folder, false});
+    shared_folders_.push_back({folder, base, false});
 }
 
 std::vector<std::wstring> payload_destinations::grant_shared_folders(std::wstring_view folder) {
@@ -135,7 +154,7 @@ std::vector<std::wstring> payload_destinations::grant_shared_folders(std::wstrin
             if (error || kind != kiv::path_kind::folder) break;
             if (kiv::same_path(std::wstring(p), shared.path)) {
                 shared.granted = true;
-                if (current_grant(shared.path) == users_grant_decision::foreign_owner)
+                if (current_grant(shared.base, shared.path) == users_grant_decision::foreign_owner)
                     not_shared.push_back(shared.path);
                 break;
             }
@@ -148,10 +167,10 @@ std::vector<std::wstring> payload_destinations::grant_shared_folders(std::wstrin
 }
 
 std::wstring payload_destinations::guard_base(std::wstring_view folder) const {
-    std::size_t first_end = 0;
-    while (first_end < folder.size() && !is_path_separator(folder[first_end])) ++first_end;
-    placeholder const* p = find_placeholder(folder.substr(0, first_end));
+    placeholder const* p = placeholder_of(folder);
     if (!p) return {};
+    // Everything from the profile down is the user's to change.
+    if (names_user_folder(*p, sample_path_)) return find_shell_folder(csidl::profile);
     switch (p->rule) {
     case base_rule::shell: return shell_folder(p->csidl, p->fallback, p->fallback != 0);
     case base_rule::temporary_path:
@@ -164,14 +183,21 @@ std::wstring payload_destinations::guard_base(std::wstring_view folder) const {
 }
 
 folder_scope payload_destinations::scope(std::wstring_view folder) const {
-    std::size_t first_end = 0;
-    while (first_end < folder.size() && !is_path_separator(folder[first_end])) ++first_end;
-    placeholder const* p = find_placeholder(folder.substr(0, first_end));
+    placeholder const* p = placeholder_of(folder);
     return p ? scope_of(*p, sample_path_) : folder_scope::all_users;
+}
+
+bool payload_destinations::outside_user_profile(std::wstring_view folder) const {
+    placeholder const* p = placeholder_of(folder);
+    if (!p || !names_user_folder(*p, sample_path_)) return false;
+    std::wstring const base =
+        p->rule == base_rule::shell ? shell_folder(p->csidl, p->fallback, p->fallback != 0) : desktop_folder();
+    std::wstring const profile = find_shell_folder(csidl::profile);
+    return base.empty() || profile.empty() || !kiv::is_inside(profile, base);
 }
 
 shared_folder_grant replace_shared_folder_grant(shared_folder_grant grant) noexcept {
     shared_folder_grant const previous = current_grant;
-    current_grant = grant ? grant : &grant_users_full_control;
+    current_grant = grant ? grant : &grant_users_shared_folder_access;
     return previous;
 }

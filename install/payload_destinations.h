@@ -15,6 +15,7 @@
 
 struct shared_folder {
     std::wstring path;
+    std::wstring base;  // the guard base of the placeholder that named it
     bool granted = false;
 };
 
@@ -32,9 +33,10 @@ public:
     // unexpected_error when a shell folder it needs is unavailable.
     std::wstring resolve_destination(std::wstring_view folder);
 
-    // Adds `folder` at the end of the shared folders unless a listed folder is
-    // the same (the uninstall log's same-path test).
-    void register_shared_folder(std::wstring const& folder);
+    // Adds `folder`, which lies below `base`, at the end of the shared
+    // folders unless a listed folder is the same (the uninstall log's
+    // same-path test).
+    void register_shared_folder(std::wstring const& folder, std::wstring const& base = {});
 
     // Called with the folder of a file about to be written: grants every
     // shared folder not yet granted that is this folder or one above it. Never
@@ -46,9 +48,10 @@ public:
     // The folder below which nothing on the way to a file of the destination
     // folder `folder` (as the payload names it) may be a link: the shell
     // folder of its placeholder, the parent of the temporary path, the
-    // desktop for samples without an absolute sample path; empty (the root of
-    // the path) for the installation folder and every other folder, which a
-    // person may have typed anywhere.
+    // desktop for samples without an absolute sample path, the user's profile
+    // for a folder of the installing user's own (whose folders the user may
+    // change); empty (the root of the path) for the installation folder and
+    // every other folder, which a person may have typed anywhere.
     std::wstring guard_base(std::wstring_view folder) const;
 
     // Whose folder the destination folder `folder` (as the payload names it)
@@ -58,6 +61,12 @@ public:
     // every other folder.
     folder_scope scope(std::wstring_view folder) const;
 
+    // Whether the destination folder `folder` (as the payload names it) is a
+    // folder of the installing user's own that lies outside that user's
+    // profile: nothing is written there. The user's folders come from the
+    // user's registry, which the user's programs may point anywhere without
+    // elevation; the profile comes from the machine's (csidl::profile).
+    bool outside_user_profile(std::wstring_view folder) const;
     std::vector<shared_folder> const& shared_folders() const noexcept { return shared_folders_; }
     std::wstring const& temporary_path() const noexcept { return temporary_path_; }
 
@@ -71,10 +80,12 @@ private:
 // Whether `element` is one of the placeholders of the table (case sensitive).
 bool is_placeholder(std::wstring_view element);
 
-// Opens a shared folder to the local Users group: full control, inherited by
-// its files and folders, when decide_users_grant allows it; returns the
-// decision. The grant that the payload reader uses, substitutable for tests;
-// returns the previous one.
-using shared_folder_grant = users_grant_decision (*)(std::wstring const& folder);
-users_grant_decision grant_users_full_control(std::wstring const& folder);
+// Opens a shared folder below `base` to the local Users group
+// (kiv::shared_folder_entries: they change what is stored in it, never the
+// folder itself or its rights) when decide_users_grant allows it; returns
+// the decision. The folders from `base` are held and the grant written
+// through the folder opened relative to them. The grant that the payload
+// reader uses, substitutable for tests; returns the previous one.
+using shared_folder_grant = users_grant_decision (*)(std::wstring const& base, std::wstring const& folder);
+users_grant_decision grant_users_shared_folder_access(std::wstring const& base, std::wstring const& folder);
 shared_folder_grant replace_shared_folder_grant(shared_folder_grant grant) noexcept;

@@ -25,4 +25,8 @@ struct payload_entry {
     // The folder below which nothing on the way to the file may be a link
     // (payload_destinations::guard_base), set with the full path.
     std::wstring guard_base = {};
+    // A folder of the installing user's own outside that user's profile
+    // (payload_destinations::outside_user_profile): the file is never
+    // written, whatever the callback answers.
+    bool outside_user_profile = false;
 };

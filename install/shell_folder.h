@@ -15,6 +15,9 @@ inline constexpr int system = 37;
 inline constexpr int program_files = 38;
 inline constexpr int program_files_common = 43;
 inline constexpr int common_documents = 46;
+// The user's profile folder. The system's lookup answers it from the
+// machine's registry (winsys/user_profile.h), never from the user's own.
+inline constexpr int profile = 40;
 }  // namespace csidl
 
 // The folder `csidl`, or when the shell answers nothing for it and
@@ -38,5 +41,6 @@ shell_folder_lookup replace_shell_folder_lookup(shell_folder_lookup lookup) noex
 
 // A short name for the folder `csidl` ("CommonData", "Desktop", ...), empty
 // for a CSIDL that the placeholders do not use: for folders redirected below
-// one root.
+// one root. The profile has none: redirected, it is the root itself, which
+// holds the user's folders.
 std::wstring shell_folder_name(int csidl);

@@ -14,8 +14,10 @@ run_report::run_report(std::optional<std::wstring> const& path) {
     if (full.empty())
         throw std::filesystem::filesystem_error("cannot create file", std::filesystem::path(*path),
                                                 std::make_error_code(std::errc::invalid_argument));
+    // The file is made relative to the handle of its held folder: no name
+    // above it is resolved again after the check.
     folders_.emplace(L"", std::wstring(parent_of(full)));
-    file_.emplace(full);
+    file_.emplace(*folders_, full);
 }
 
 void run_report::text(std::wstring_view text) {

@@ -22,7 +22,7 @@ std::wstring test_lookup(int id) {
 }
 
 std::vector<std::wstring> granted;
-users_grant_decision record_grant(std::wstring const& folder) {
+users_grant_decision record_grant(std::wstring const&, std::wstring const& folder) {
     granted.push_back(folder);
     return users_grant_decision::grant;
 }

@@ -2,6 +2,7 @@
 // the failures of damaged, short, long and interrupted archives.
 #include "install/compress_error.h"
 #include "install/payload.h"
+#include "install/payload_destinations.h"
 #include "install/shell_folder.h"
 #include "support/payload_maker.h"
 #include "support/scratch_folder.h"
@@ -457,7 +458,7 @@ namespace {
 std::wstring extraction_shell_root;
 std::wstring extraction_lookup(int id) { return join_path(extraction_shell_root, shell_folder_name(id)); }
 std::vector<std::wstring> extraction_grants;
-users_grant_decision record_extraction_grant(std::wstring const& folder) {
+users_grant_decision record_extraction_grant(std::wstring const&, std::wstring const& folder) {
     extraction_grants.push_back(folder);
     return users_grant_decision::grant;
 }
@@ -490,6 +491,57 @@ TEST(payload_extraction, shared_folders_are_granted_as_files_arrive) {
     EXPECT_EQ(extraction_grants, (std::vector<std::wstring>{works, works + path_separator + L"Lumenix 8",
                                                             works + path_separator + L"Other Product"}));
     EXPECT_EQ(read_bytes(folder / L"shell\\UserData\\Veltrand Works\\Lumenix 8\\user.xml"), "<user/>");
+}
+
+namespace {
+// The profile below the root; the user's data pointed outside it, as the
+// user's own registry may, the documents inside it.
+std::wstring redirected_root, redirected_profile, redirected_data, redirected_documents;
+std::wstring redirected_lookup(int id) {
+    switch (id) {
+    case csidl::profile: return redirected_profile;
+    case csidl::appdata: return redirected_data;
+    case csidl::personal: return redirected_documents;
+    default: return join_path(redirected_root, shell_folder_name(id));
+    }
+}
+}  // namespace
+
+TEST(payload_extraction, a_folder_of_the_users_own_outside_the_profile_gets_nothing) {
+    scratch_folder folder;
+    redirected_root = folder.path();
+    redirected_profile = folder / L"Profile";
+    redirected_data = folder / L"Elsewhere";
+    redirected_documents = folder / L"Profile\\Documents";
+    auto const previous_lookup = replace_shell_folder_lookup(&redirected_lookup);
+    std::vector<test_file> const files = {
+        {L"program.exe", L"<InstallPath>", main_program, "program"},
+        {L"user.xml", L"<UserData>\\Veltrand Works", shared_data, "<user/>"},
+        {L"letter.txt", L"<Documents>\\Veltrand Works", sample, "letter"},
+    };
+    // The callback proceeds with every file: the refusal is the reader's own.
+    run const r = extract(bzip2_compress(decompressed_payload(files)), folder);
+    replace_shell_folder_lookup(previous_lookup);
+    ASSERT_TRUE(r.ok);
+    EXPECT_FALSE(fs::exists(fs::path(folder / L"Elsewhere")));
+    EXPECT_EQ(read_bytes(folder / L"Profile\\Documents\\Veltrand Works\\letter.txt"), "letter");
+    // The file is still announced, so that its line can say it failed.
+    std::vector<std::wstring> begun;
+    for (auto const& e : r.of(2)) begun.push_back(e.path);
+    EXPECT_EQ(begun, (std::vector<std::wstring>{folder / L"install\\program.exe",
+                                                folder / L"Elsewhere\\Veltrand Works\\user.xml",
+                                                folder / L"Profile\\Documents\\Veltrand Works\\letter.txt"}));
+    EXPECT_EQ(r.of(3).size(), 2u);  // no end for the refused file
+
+    // The way to a folder of the user's own is guarded from the profile
+    // down: the user may put a link anywhere below it.
+    auto const again = replace_shell_folder_lookup(&redirected_lookup);
+    payload_destinations const d(folder / L"install", L"", L"");
+    EXPECT_EQ(d.guard_base(L"<Documents>\\X"), folder / L"Profile");
+    EXPECT_TRUE(d.outside_user_profile(L"<UserData>\\X"));
+    EXPECT_FALSE(d.outside_user_profile(L"<Documents>\\X"));
+    EXPECT_FALSE(d.outside_user_profile(L"<CommonData>\\X"));
+    replace_shell_folder_lookup(again);
 }
 
 TEST(payload_extraction, an_unavailable_shell_folder_fails_before_any_file) {

@@ -104,6 +104,7 @@ private:
 
     // Shell folders below the run's folder, three of them missing on demand.
     static std::wstring lookup(int csidl) {
+        if (csidl == csidl::profile) return below(L"shell");
         std::wstring const name = shell_folder_name(csidl);
         if (name.empty()) return {};
         std::uint8_t const bits = active()->options_.bits;
@@ -114,9 +115,11 @@ private:
     }
 
     // The grant itself belongs to Windows; here it must only never be reached
-    // for a folder that does not exist. Its answer is the run's option.
-    static users_grant_decision grant_nothing(std::wstring const& folder) {
+    // for a folder that does not exist, nor for one outside the base that
+    // its folders are held from. Its answer is the run's option.
+    static users_grant_decision grant_nothing(std::wstring const& base, std::wstring const& folder) {
         check(std::filesystem::is_directory(kiv::native_path(folder)));
+        check(!base.empty() && kiv::is_inside(base, folder));
         return active()->options_.bits & 0x40 ? users_grant_decision::foreign_owner : users_grant_decision::grant;
     }
 

@@ -116,6 +116,7 @@ std::ifstream open_archive(std::wstring const& path) {
 // The shell folders below one root, for --folders-root.
 std::wstring folders_root;
 std::wstring folder_below_root(int csidl) {
+    if (csidl == csidl::profile) return folders_root;
     std::wstring const name = shell_folder_name(csidl);
     return name.empty() ? std::wstring() : join_path(folders_root, name);
 }

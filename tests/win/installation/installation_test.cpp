@@ -824,6 +824,41 @@ TEST_F(installation, a_data_file_already_there_is_left_and_recorded) {
     EXPECT_EQ(temp_names(system_temp_folder()), std::vector<std::string>{});  // its backup copy is gone too
 }
 
+// The user's own registry names the user's folders, and the user's programs
+// may change it without elevation: a folder of the user's pointed outside
+// the profile (here into the public folders, where another user could have
+// prepared anything) gets nothing, and its line says so; the rest installs.
+TEST_F(installation, a_users_folder_pointed_outside_the_profile_gets_nothing) {
+    wchar_t const* const shell_folders = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    std::wstring const elsewhere = L"C:\\users\\Public\\Elsewhere";
+    ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, shell_folders, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key), ERROR_SUCCESS);
+    wchar_t earlier[MAX_PATH] = {};
+    DWORD type = 0, size = sizeof earlier;
+    ASSERT_EQ(RegQueryValueExW(key, L"AppData", nullptr, &type, reinterpret_cast<BYTE*>(earlier), &size), ERROR_SUCCESS);
+    RegSetValueExW(key, L"AppData", 0, REG_SZ, reinterpret_cast<BYTE const*>(elsewhere.c_str()),
+                   static_cast<DWORD>((elsewhere.size() + 1) * sizeof(wchar_t)));
+    ASSERT_EQ(shell_folder(csidl::appdata, 0, false), elsewhere) << "the shell reads the user's registry";
+
+    bool const installed = install();
+    RegSetValueExW(key, L"AppData", 0, type, reinterpret_cast<BYTE const*>(earlier), size);
+    RegCloseKey(key);
+    std::wstring const refused = elsewhere + L"\\Veltrand Works\\Lumenix 8\\user.xml";
+    std::error_code ec;
+    bool const written = fs::exists(fs::path(elsewhere) / L"Veltrand Works", ec);
+    fs::remove_all(fs::path(elsewhere), ec);
+
+    ASSERT_TRUE(installed);
+    EXPECT_FALSE(written);
+    EXPECT_NE(page.log.find(copying(refused) + L"Failed\r\n"), std::wstring::npos) << narrow(page.log);
+    EXPECT_NE(page.log.find(copying(destination(3)) + L"OK\r\n"), std::wstring::npos);
+    auto const lines = record_lines(get_session().uninstall_log.new_records());
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](std::wstring const& line) { return line.find(L"Elsewhere") != std::wstring::npos; }),
+              0);
+}
+
 // An earlier installation of `identity` as its uninstall log describes it:
 // the program, the uninstaller, a data file, a file that only it had, a
 // DirectX update and a desktop link.

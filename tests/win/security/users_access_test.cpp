@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,21 @@ void write_security(std::wstring const& path, std::vector<entry> const& entries,
     ASSERT_TRUE(SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, &descriptor)) << GetLastError();
 }
 
+// Opens the object as the installer opens what it grants to (as itself,
+// for its DACL) and merges `entries` through that handle.
+bool grant(std::wstring const& path, std::span<kiv::users_entry const> entries) {
+    HANDLE const object = CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (object == INVALID_HANDLE_VALUE) return false;
+    bool const granted = kiv::grant_users_access(object, entries);
+    CloseHandle(object);
+    return granted;
+}
+bool grant(std::wstring const& path, std::initializer_list<kiv::users_entry> entries) {
+    return grant(path, std::span<kiv::users_entry const>(entries.begin(), entries.size()));
+}
+
 std::wstring current_test_name() {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     return std::wstring(name.begin(), name.end());
@@ -142,27 +159,35 @@ protected:
 TEST_F(stored_dacl, a_deny_entry_for_users_is_replaced_by_the_new_allow_entry) {
     write_security(path_, {deny(users, FILE_GENERIC_WRITE), allow(everyone, FILE_GENERIC_READ),
                            allow(administrators, file_all_access)});
-    ASSERT_TRUE(kiv::grant_users_access(path_, data_file_access, 0));
+    ASSERT_TRUE(grant(path_, {{data_file_access, 0}}));
     EXPECT_EQ(read_security(path_).entries,
               (std::vector<entry>{allow(everyone, FILE_GENERIC_READ), allow(administrators, file_all_access),
                                   allow(users, data_file_access)}));
 }
 
-TEST_F(stored_dacl, the_shared_folder_grant_reads_back_as_inherited_full_control_for_users) {
+// Users change what is stored in a shared folder, never the folder itself:
+// no deleting or renaming it, no deleting what others put in it, no
+// changing its rights or owner.
+TEST_F(stored_dacl, a_shared_folder_gives_users_modify_on_its_contents_and_never_the_folder_itself) {
     write_security(path_, {allow(system_sid, file_all_access, inherit_both), allow(users, FILE_GENERIC_READ, inherit_both),
                            allow(administrators, file_all_access, inherit_both)});
-    grant_users_full_control(path_);
+    ASSERT_TRUE(grant(path_, kiv::shared_folder_entries));
+    BYTE const contents_only = inherit_both | INHERIT_ONLY_ACE;
+    DWORD const modify = FILE_GENERIC_READ | FILE_GENERIC_WRITE | FILE_GENERIC_EXECUTE | DELETE;
     EXPECT_EQ(read_security(path_).entries,
               (std::vector<entry>{allow(system_sid, file_all_access, inherit_both),
                                   allow(administrators, file_all_access, inherit_both),
-                                  allow(users, file_all_access, inherit_both)}));
+                                  allow(users, modify & ~DWORD{DELETE}), allow(users, modify, contents_only)}));
+    for (auto const& e : read_security(path_).entries)
+        if (e.sid == users && !(e.flags & INHERIT_ONLY_ACE))
+            EXPECT_EQ(e.mask & (DELETE | FILE_DELETE_CHILD | WRITE_DAC | WRITE_OWNER | GENERIC_ALL), 0u) << e;
 }
 
 TEST_F(stored_dacl, a_second_call_leaves_one_users_entry) {
     write_security(path_, {allow(administrators, file_all_access, inherit_both), allow(users, FILE_GENERIC_READ)});
-    ASSERT_TRUE(kiv::grant_users_access(path_, file_all_access, inherit_both));
+    ASSERT_TRUE(grant(path_, {{file_all_access, inherit_both}}));
     auto once = read_security(path_);
-    ASSERT_TRUE(kiv::grant_users_access(path_, file_all_access, inherit_both));
+    ASSERT_TRUE(grant(path_, {{file_all_access, inherit_both}}));
     auto twice = read_security(path_);
     EXPECT_EQ(twice.entries, once.entries);
     EXPECT_EQ(twice.entries, (std::vector<entry>{allow(administrators, file_all_access, inherit_both),
@@ -177,7 +202,7 @@ TEST_F(stored_dacl, inherited_entries_follow_the_new_one_and_automatic_inheritan
                     allow(everyone, FILE_GENERIC_READ, inherited)},
                    SE_DACL_AUTO_INHERITED);
     ASSERT_TRUE(read_security(path_).control & SE_DACL_AUTO_INHERITED) << "the test's own state";
-    ASSERT_TRUE(kiv::grant_users_access(path_, file_all_access, inherit_both));
+    ASSERT_TRUE(grant(path_, {{file_all_access, inherit_both}}));
     auto after = read_security(path_);
     EXPECT_EQ(after.entries,
               (std::vector<entry>{allow(system_sid, file_all_access, inherit_both),
@@ -191,7 +216,7 @@ TEST_F(stored_dacl, inherited_entries_follow_the_new_one_and_automatic_inheritan
 TEST_F(stored_dacl, a_protected_dacl_stays_protected) {
     write_security(path_, {allow(administrators, file_all_access, inherit_both)}, SE_DACL_PROTECTED);
     ASSERT_TRUE(read_security(path_).control & SE_DACL_PROTECTED) << "the test's own protection";
-    ASSERT_TRUE(kiv::grant_users_access(path_, file_all_access, inherit_both));
+    ASSERT_TRUE(grant(path_, {{file_all_access, inherit_both}}));
     auto after = read_security(path_);
     EXPECT_TRUE(after.control & SE_DACL_PROTECTED) << std::hex << after.control;
     EXPECT_FALSE(after.control & SE_DACL_AUTO_INHERITED) << std::hex << after.control;
@@ -201,12 +226,12 @@ TEST_F(stored_dacl, a_protected_dacl_stays_protected) {
 
 TEST_F(stored_dacl, an_absent_or_null_dacl_counts_as_empty) {
     ASSERT_FALSE(read_security(path_).dacl_present) << "a new pipe has no DACL";
-    ASSERT_TRUE(kiv::grant_users_access(path_, data_file_access, 0));
+    ASSERT_TRUE(grant(path_, {{data_file_access, 0}}));
     EXPECT_EQ(read_security(path_).entries, std::vector<entry>{allow(users, data_file_access)});
 
     write_security(path_, {}, 0, true);
     ASSERT_TRUE(read_security(path_).null_dacl) << "the test's own null DACL";
-    ASSERT_TRUE(kiv::grant_users_access(path_, file_all_access, inherit_both));
+    ASSERT_TRUE(grant(path_, {{file_all_access, inherit_both}}));
     auto after = read_security(path_);
     EXPECT_FALSE(after.null_dacl);
     EXPECT_EQ(after.entries, std::vector<entry>{allow(users, file_all_access, inherit_both)});
@@ -215,7 +240,7 @@ TEST_F(stored_dacl, an_absent_or_null_dacl_counts_as_empty) {
 TEST_F(stored_dacl, without_the_ex_function_the_entry_is_added_without_flags) {
     write_security(path_, {allow(administrators, file_all_access)});
     auto missing = advapi32_substitute::missing(advapi32_entry::add_access_allowed_ace_ex);
-    ASSERT_TRUE(kiv::grant_users_access(path_, file_all_access, inherit_both));
+    ASSERT_TRUE(grant(path_, {{file_all_access, inherit_both}}));
     EXPECT_EQ(read_security(path_).entries,
               (std::vector<entry>{allow(administrators, file_all_access), allow(users, file_all_access)}));
 }
@@ -225,7 +250,7 @@ TEST_F(stored_dacl, without_the_control_functions_the_dacl_is_still_written) {
          {advapi32_entry::get_security_descriptor_control, advapi32_entry::set_security_descriptor_control}) {
         write_security(path_, {allow(everyone, FILE_GENERIC_READ)});
         auto missing = advapi32_substitute::missing(function);
-        EXPECT_TRUE(kiv::grant_users_access(path_, data_file_access, 0)) << kiv::advapi32_export_name(function);
+        EXPECT_TRUE(grant(path_, {{data_file_access, 0}})) << kiv::advapi32_export_name(function);
         EXPECT_EQ(read_security(path_).entries,
                   (std::vector<entry>{allow(everyone, FILE_GENERIC_READ), allow(users, data_file_access)}))
             << kiv::advapi32_export_name(function);
@@ -248,16 +273,16 @@ TEST_F(stored_dacl, a_failing_step_gives_false_and_leaves_the_dacl_as_it_was) {
     auto before = read_security(path_);
     {
         advapi32_substitute failing(advapi32_entry::set_security_descriptor_control, &failing_set_control);
-        EXPECT_FALSE(kiv::grant_users_access(path_, data_file_access, 0));
+        EXPECT_FALSE(grant(path_, {{data_file_access, 0}}));
     }
     {
         advapi32_substitute failing(advapi32_entry::set_kernel_object_security, &failing_set_object_security);
-        EXPECT_FALSE(kiv::grant_users_access(path_, data_file_access, 0));
+        EXPECT_FALSE(grant(path_, {{data_file_access, 0}}));
     }
     for (auto function : {advapi32_entry::get_kernel_object_security, advapi32_entry::add_ace, advapi32_entry::equal_sid,
                           advapi32_entry::allocate_and_initialize_sid}) {
         auto missing = advapi32_substitute::missing(function);
-        EXPECT_FALSE(kiv::grant_users_access(path_, data_file_access, 0)) << kiv::advapi32_export_name(function);
+        EXPECT_FALSE(grant(path_, {{data_file_access, 0}})) << kiv::advapi32_export_name(function);
     }
     auto after = read_security(path_);
     EXPECT_EQ(after.entries, before.entries);
@@ -340,7 +365,7 @@ TEST_F(on_disk, a_folder_and_a_file_get_their_own_dacl_with_users_added) {
         auto before = read_security(path);
         ASSERT_FALSE(before.entries.empty());
         written.clear();
-        ASSERT_TRUE(kiv::grant_users_access(path, row.mask, row.flags));
+        ASSERT_TRUE(grant(path, {{row.mask, row.flags}}));
         ASSERT_EQ(written.size(), 1u);
         EXPECT_TRUE(written[0].dacl_present);
         EXPECT_EQ(written[0].entries, merged(before, allow(users, row.mask, row.flags)))
@@ -350,8 +375,8 @@ TEST_F(on_disk, a_folder_and_a_file_get_their_own_dacl_with_users_added) {
 
 TEST_F(on_disk, a_missing_path_gives_false_and_writes_nothing) {
     advapi32_substitute watched(advapi32_entry::set_kernel_object_security, &watched_set_object_security);
-    EXPECT_FALSE(kiv::grant_users_access(root_ + L"\\absent", data_file_access, 0));
-    EXPECT_FALSE(kiv::grant_users_access(root_ + L"\\absent\\below", file_all_access, inherit_both));
+    EXPECT_FALSE(grant(root_ + L"\\absent", {{data_file_access, 0}}));
+    EXPECT_FALSE(kiv::grant_users_access_below(root_, root_ + L"\\absent\\below", kiv::shared_folder_entries));
     EXPECT_TRUE(written.empty());
 }
 
@@ -374,7 +399,7 @@ TEST_F(on_disk, a_grant_below_a_base_stays_below_it) {
     for (row const& r : {row{inside, true}, row{outside, false}, row{base + L"\\..\\elsewhere.xml", false},
                          row{second_name, false}, row{L"shared\\data.xml", false}, row{base + L"\\absent", false}}) {
         written.clear();
-        EXPECT_EQ(kiv::grant_users_access_below(base, r.path, data_file_access, 0), r.granted) << kiv::wide_to_utf8(r.path);
+        EXPECT_EQ(kiv::grant_users_access_below(base, r.path, kiv::data_file_entries), r.granted) << kiv::wide_to_utf8(r.path);
         EXPECT_EQ(written.size(), r.granted ? 1u : 0u) << kiv::wide_to_utf8(r.path);
     }
 }
