@@ -79,12 +79,13 @@ int install(setup_command const& command, kiv::run_report& report) {
                                                    standard_folder(standard_folder_id::program_files));
     // Nobody is there to be told that someone else could rename or replace a
     // folder on the way after the run: the administrator asks for it.
-    if (!command.allow_unsafe_folder) {
-        if (std::wstring const changeable = kiv::changeable_folder_on_way(session.install_folder); !changeable.empty()) {
-            report.line(format_text(load_text(text_folder_changeable), changeable, product_name) + L" " +
-                        format_text(load_text(text_changeable_folder_refused), L"/" + std::wstring(allow_unsafe_folder_switch)));
-            return exit_install_failure;
-        }
+    std::wstring const changeable =
+        command.allow_unsafe_folder ? std::wstring() : kiv::changeable_folder_on_way(session.install_folder);
+    if (!changeable.empty()) {
+        std::wstring const allowing = L"/" + std::wstring(allow_unsafe_folder_switch);
+        report.line(format_text(load_text(text_folder_changeable), changeable, product_name) + L" " +
+                    format_text(load_text(text_changeable_folder_refused), allowing));
+        return exit_install_failure;
     }
     if (!command.start_menu_shortcut) session.start_menu_shortcut = false;
     if (!command.desktop_shortcut) session.desktop_shortcut = false;

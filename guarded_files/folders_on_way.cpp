@@ -11,7 +11,8 @@ namespace {
 std::wstring root_of(std::wstring const& normal) {
     if (normal.starts_with(L"\\\\")) {
         std::size_t const server_end = normal.find(L'\\', 2);
-        std::size_t const share_end = server_end == std::wstring::npos ? server_end : normal.find(L'\\', server_end + 1);
+        std::size_t const share_end =
+            server_end == std::wstring::npos ? server_end : normal.find(L'\\', server_end + 1);
         return share_end == std::wstring::npos ? normal : normal.substr(0, share_end + 1);
     }
     if (normal.size() >= 3 && normal[1] == L':') return normal.substr(0, 3);
