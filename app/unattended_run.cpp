@@ -1,9 +1,11 @@
 #include "app/unattended_run.h"
 
 #include "app/init_session.h"
+#include "guarded_files/folders_on_way.h"
 #include "install/install_session.h"
 #include "install/installation.h"
 #include "product/message_box.h"
+#include "product/product.h"
 #include "product/text_ids.h"
 #include "product/texts.h"
 #include "records/run_report.h"
@@ -75,6 +77,16 @@ int install(setup_command const& command, kiv::run_report& report) {
     if (command.install_folder && session.installed_state == not_installed)
         session.install_folder = folder_from_input(*command.install_folder,
                                                    standard_folder(standard_folder_id::program_files));
+    // Nobody is there to be told that someone else could rename or replace a
+    // folder on the way after the run: the administrator asks for it.
+    std::wstring const changeable =
+        command.allow_unsafe_folder ? std::wstring() : kiv::changeable_folder_on_way(session.install_folder);
+    if (!changeable.empty()) {
+        std::wstring const allowing = L"/" + std::wstring(allow_unsafe_folder_switch);
+        report.line(format_text(load_text(text_folder_changeable), changeable, product_name) + L" " +
+                    format_text(load_text(text_changeable_folder_refused), allowing));
+        return exit_install_failure;
+    }
     if (!command.start_menu_shortcut) session.start_menu_shortcut = false;
     if (!command.desktop_shortcut) session.desktop_shortcut = false;
 
@@ -115,7 +127,9 @@ int show_command_help() {
                 L"/LANG=<code>\tthe language: a code such as de, or a language identifier such as 1031\n"
                 L"/NOSTARTMENU\tno shortcut in the Start menu\n"
                 L"/NODESKTOP\tno shortcut on the desktop\n"
-                L"/LOG=<file>\twrites what the installation does to the file, in UTF-8\n\n"
+                L"/LOG=<file>\twrites what the installation does to the file, in UTF-8\n"
+                L"/ALLOWUNSAFEFOLDER\tinstalls even where someone other than the administrators could rename or "
+                L"replace a folder on the way\n\n"
                 L"Exit codes: 0 installed, 1602 cancelled, 1603 failed, 1618 another setup program is running, "
                 L"1638 a newer version is installed.",
                 installer_long_title(), MB_OK | MB_ICONINFORMATION);

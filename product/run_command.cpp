@@ -35,6 +35,8 @@ setup_command read_setup_command(std::wstring_view arguments) {
             command.start_menu_shortcut = false;
         } else if (same_switch(name, L"NODESKTOP")) {
             command.desktop_shortcut = false;
+        } else if (same_switch(name, allow_unsafe_folder_switch) && !word.value) {
+            command.allow_unsafe_folder = true;
         }
     }
     return command;

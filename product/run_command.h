@@ -22,9 +22,16 @@ struct setup_command {
     std::optional<std::wstring> language;
     bool start_menu_shortcut = true;  // "/NOSTARTMENU" clears it
     bool desktop_shortcut = true;     // "/NODESKTOP" clears it
+    // "/ALLOWUNSAFEFOLDER": installs into a folder that someone other than
+    // the administrators could rename or replace (guarded_files/folders_on_way.h),
+    // which is otherwise refused.
+    bool allow_unsafe_folder = false;
     // "/LOG=<file>": the log box's lines and the outcome, as the run goes.
     std::optional<std::wstring> log_file;
 };
+
+// The name of the switch that allows such a folder, as the refusal names it.
+inline constexpr std::wstring_view allow_unsafe_folder_switch = L"ALLOWUNSAFEFOLDER";
 
 // The installer's arguments; unknown ones are ignored, as they always were.
 setup_command read_setup_command(std::wstring_view arguments);

@@ -54,6 +54,9 @@ enum text_id : unsigned {
     text_opening_to_users = 1134,
     text_interrupted_run_undone = 1135,
     text_interrupted_run_unreadable = 1136,
+    text_folder_changeable = 1140,
+    text_install_there_anyway = 1141,
+    text_changeable_folder_refused = 1142,
     // The uninstaller's own texts.
     text_uninstaller = 1200,
     text_confirm_uninstall = 1201,

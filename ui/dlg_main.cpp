@@ -323,6 +323,13 @@ bool dlg_main::on_command(int id, int) {
             run_installation();
         } else if (current_page != end_page) {
             int const next = next_page(current_page, session.advanced_mode);
+            // The folder is settled when the install page comes next: from
+            // the options page, or from the mode page in the quick
+            // installation (the folder of an update, or the default one).
+            if (next == install_page && !(current_page == options_page
+                                              ? get_options_page().may_leave_for_installation()
+                                              : folder_on_way_accepted(session.install_folder)))
+                return true;
             if (next == install_page) get_install_page().show_summary();
             go_to_page(next);
         }

@@ -1,5 +1,6 @@
 #include "ui/dlg_options.h"
 
+#include "guarded_files/folders_on_way.h"
 #include "install/install_session.h"
 #include "product/message_box.h"
 #include "product/product.h"
@@ -19,6 +20,14 @@ std::wstring folder_prompt() {
 }
 
 }  // namespace
+
+bool folder_on_way_accepted(std::wstring const& folder) {
+    std::wstring const changeable = kiv::changeable_folder_on_way(folder);
+    if (changeable.empty()) return true;
+    std::wstring const text = format_text(load_text(text_folder_changeable), changeable, product_name) + L"\n\n" +
+                              load_text(text_install_there_anyway);
+    return message_box(text, installer_long_title(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
 
 dlg_options& get_options_page() {
     static dlg_options page;
@@ -68,6 +77,13 @@ void dlg_options::show_folder(std::wstring const& folder) {
     setting_text = true;
     set_item_text(IDC_FOLDER, folder);
     setting_text = false;
+}
+
+bool dlg_options::may_leave_for_installation() {
+    if (folder_on_way_accepted(get_session().install_folder)) return true;
+    // Through the frame's dialog manager, which also selects the text.
+    SendMessageW(GetParent(handle()), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(item(IDC_FOLDER)), TRUE);
+    return false;
 }
 
 bool dlg_options::on_command(int id, int code) {

@@ -29,6 +29,7 @@ TEST(read_setup_command, each_option_and_its_default) {
         run_mode mode;
         std::optional<std::wstring> folder, language, log;
         bool start_menu, desktop;
+        bool allow_unsafe_folder = false;
     };
     row const rows[] = {
         {L"", run_mode::wizard, {}, {}, {}, true, true},
@@ -43,6 +44,11 @@ TEST(read_setup_command, each_option_and_its_default) {
         {L"/quiet /?", run_mode::help, {}, {}, {}, true, true},
         // Empty values are no values; "/S=1" is not the switch "/S".
         {L"/LANG= /S=1 /D=  ", run_mode::wizard, {}, {}, {}, true, true},
+        {L"/quiet /allowUnsafeFolder /D=D:\\Games\\Lumenix 8", run_mode::quiet, L"D:\\Games\\Lumenix 8", {}, {}, true,
+         true, true},
+        // A value is no such switch; after "/D=" it is part of the folder.
+        {L"/ALLOWUNSAFEFOLDER=1 /D=D:\\Games /ALLOWUNSAFEFOLDER", run_mode::wizard, L"D:\\Games /ALLOWUNSAFEFOLDER", {},
+         {}, true, true, false},
     };
     for (row const& r : rows) {
         setup_command const c = read_setup_command(r.line);
@@ -53,6 +59,7 @@ TEST(read_setup_command, each_option_and_its_default) {
         EXPECT_EQ(c.log_file, r.log);
         EXPECT_EQ(c.start_menu_shortcut, r.start_menu);
         EXPECT_EQ(c.desktop_shortcut, r.desktop);
+        EXPECT_EQ(c.allow_unsafe_folder, r.allow_unsafe_folder);
     }
 }
 

@@ -67,6 +67,11 @@ std::map<unsigned, std::wstring> const english = {
     {1134, L"Opening \"{0}\" to all users..."},
     {1135, L"An interrupted installation has been undone."},
     {1136, L"An interrupted installation could not be undone: its journal in \"{0}\" cannot be read."},
+    {1140, L"Someone other than the administrators can rename or replace the folder \"{0}\" or the folders in it. "
+           L"After the installation, that person could put a program of their own in the place of '{1}', which an "
+           L"administrator would then run."},
+    {1141, L"Do you want to install in this folder anyway?"},
+    {1142, L"The installation folder is refused. The switch {0} allows it."},
     // The uninstaller's.
     {1200, L"Uninstaller"},
     {1201, L"Do you want to remove '{0}' and all of its components from your computer?"},

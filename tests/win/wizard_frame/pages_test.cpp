@@ -1,16 +1,20 @@
 // The start page's language list and language change, and the options
-// page's folder input.
+// page's folder input and its notice of a folder that others could rename.
 #include "frame_fixture.h"
 
+#include "guarded_files/folder_rights.h"
 #include "product/product.h"
 #include "product/text_ids.h"
 #include "product/texts.h"
 #include "ui/access_keys.h"
+#include "ui/wizard_rules.h"
 #include "winsys/known_folders.h"
 #include "winsys/language.h"
 
 #include <commctrl.h>
 #include <shlobj.h>
+
+#include <optional>
 
 namespace {
 
@@ -37,6 +41,29 @@ std::vector<list_entry> language_list(HWND list) {
 }
 
 std::wstring program_files() { return known_folder(FOLDERID_ProgramFiles); }
+
+// A folder that a user made on a second drive: Modify for everybody signed
+// in, deletion and renaming included. Wine keeps no DACLs; the rights seam
+// gives them to this folder, every other keeps the file system's.
+std::wstring const shared_folder = L"C:\\Shared Games";
+
+std::optional<kiv::object_rights> shared_folder_rights(std::wstring const& path) {
+    if (path != shared_folder) return std::nullopt;
+    return kiv::object_rights{
+        true, true, {{kiv::ace::allowed, 0x10 | kiv::ace::object_inherit | kiv::ace::container_inherit, 0x001301BF,
+                      kiv::trustee::other}}};
+}
+
+class shared_folder_seam {
+public:
+    shared_folder_seam() : previous_(kiv::replace_rights_prober(&shared_folder_rights)) {}
+    ~shared_folder_seam() { kiv::replace_rights_prober(previous_); }
+    shared_folder_seam(shared_folder_seam const&) = delete;
+    shared_folder_seam& operator=(shared_folder_seam const&) = delete;
+
+private:
+    kiv::rights_prober previous_;
+};
 
 }  // namespace
 
@@ -120,4 +147,53 @@ TEST_F(frame_test, a_typed_folder_is_taken_inside_program_files_in_its_normal_fo
         EXPECT_EQ(get_session().install_folder, c.stored) << std::wstring(c.typed).size();
         EXPECT_EQ(text_of(edit), c.typed) << "the box keeps what was typed";
     }
+}
+
+// Before the install page the user is told which folder on the way someone
+// else could rename or replace, and what it means; No stays (on the options
+// page in the folder box, to type another one), Yes goes on. The quick
+// installation asks the same when it leaves the mode page.
+TEST_F(frame_test, a_folder_on_the_way_that_others_could_rename_is_named_before_installing) {
+    CreateDirectoryW(shared_folder.c_str(), nullptr);
+    shared_folder_seam const seam;
+    std::wstring const notice =
+        format_text(load_text(text_folder_changeable, 1, kiv::resource_module()), shared_folder, product_name) +
+        L"\n\n" + load_text(text_install_there_anyway, 1, kiv::resource_module());
+
+    click(IDOK);
+    click_page_button(mode_page, IDC_ADVANCED);
+    click(IDOK);
+    ASSERT_EQ(shown_page(), options_page);
+    SetWindowTextW(page_item(options_page, IDC_FOLDER), (shared_folder + L"\\Lumenix 8").c_str());
+    SetFocus(GetDlgItem(frame, IDOK));  // where a click on Next leaves it
+    answered_box const no = answer_box(IDNO, [&] { click(IDOK); });
+    EXPECT_TRUE(no.shown);
+    EXPECT_EQ(no.caption, installer_long_title());
+    EXPECT_EQ(no.text, notice);
+    EXPECT_EQ(shown_page(), options_page);
+    EXPECT_EQ(GetFocus(), page_item(options_page, IDC_FOLDER)) << "ready for another folder";
+    EXPECT_EQ(get_session().install_folder, shared_folder + L"\\Lumenix 8");
+
+    answered_box const yes = answer_box(IDYES, [&] { click(IDOK); });
+    EXPECT_EQ(yes.text, notice);
+    EXPECT_EQ(shown_page(), install_page);
+
+    // The quick installation into the same folder (an update's stays where
+    // it is): asked on leaving the mode page.
+    click(IDC_BACK);
+    click(IDC_BACK);
+    click_page_button(mode_page, IDC_QUICK);
+    EXPECT_EQ(answer_box(IDNO, [&] { click(IDOK); }).text, notice);
+    EXPECT_EQ(shown_page(), mode_page);
+    EXPECT_EQ(answer_box(IDYES, [&] { click(IDOK); }).text, notice);
+    EXPECT_EQ(shown_page(), install_page);
+
+    // A folder below one that the administrators keep goes on unasked.
+    click(IDC_BACK);
+    click_page_button(mode_page, IDC_ADVANCED);
+    click(IDOK);
+    SetWindowTextW(page_item(options_page, IDC_FOLDER), L"C:\\Kept Games\\Lumenix 8");
+    EXPECT_FALSE(answer_box(IDNO, [&] { click(IDOK); }).shown);
+    EXPECT_EQ(shown_page(), install_page);
+    RemoveDirectoryW(shared_folder.c_str());
 }

@@ -179,3 +179,43 @@ TEST(unattended_installation, a_damaged_payload_fails_with_1603_and_changes_noth
         << kiv::wide_to_utf8(log_text(log));
     for (auto const& difference : product_snapshot().differences_from(before)) ADD_FAILURE() << kiv::wide_to_utf8(difference);
 }
+
+// A folder on the way that someone other than the administrators could
+// rename or replace after the run: refused with 1603 and a line that names
+// it, nothing changed; with "/ALLOWUNSAFEFOLDER" installed there. The test
+// build of the setup program gives the folder those rights from its
+// environment (support/rights_from_environment.cpp): Wine keeps no DACLs.
+TEST(unattended_installation, a_folder_that_others_could_rename_is_refused_unless_the_switch_allows_it) {
+    forget_installation();
+    std::wstring const shared = L"C:\\Shared Apps";
+    std::wstring const folder = shared + L"\\Lumenix 8";
+    CreateDirectoryW(shared.c_str(), nullptr);
+    SetEnvironmentVariableW(L"LUMENIX_CHANGEABLE_FOLDERS", shared.c_str());
+    std::wstring const setup = built_program_path(L"LumenixSetup_stops.exe");
+    machine_snapshot const before = product_snapshot({shared});
+
+    std::wstring const refused = log_path(L"changeable folder");
+    EXPECT_EQ(run_setup(L"/quiet /LANG=en /LOG=\"" + refused + L"\" /D=" + folder, setup),
+              static_cast<DWORD>(exit_install_failure));
+    EXPECT_EQ(log_text(refused), format_text(text(text_folder_changeable, english), shared, product_name) + L" " +
+                                     format_text(text(text_changeable_folder_refused, english),
+                                                 std::wstring(L"/ALLOWUNSAFEFOLDER")) +
+                                     L"\r\n");
+    EXPECT_FALSE(exists(folder));
+    for (auto const& difference : product_snapshot({shared}).differences_from(before))
+        ADD_FAILURE() << kiv::wide_to_utf8(difference);
+
+    std::wstring const allowed = log_path(L"changeable folder allowed");
+    EXPECT_EQ(run_setup(L"/quiet /LANG=en /ALLOWUNSAFEFOLDER /LOG=\"" + allowed + L"\" /D=" + folder, setup),
+              static_cast<DWORD>(exit_success));
+    SetEnvironmentVariableW(L"LUMENIX_CHANGEABLE_FOLDERS", nullptr);
+    EXPECT_TRUE(exists(folder + L"\\Lumenix.exe"));
+    EXPECT_TRUE(ends_with(log_text(allowed), text(text_installation_complete, english) + L"\r\n"))
+        << kiv::wide_to_utf8(log_text(allowed));
+
+    std::wstring const uninstaller = folder + L"\\Uninstall.exe";
+    kiv::kernel_handle const removal = start_program(quiet_uninstall_command());
+    ASSERT_TRUE(removal);
+    EXPECT_EQ(wait_for_exit(removal, 120000), static_cast<DWORD>(exit_success));
+    compare_after_removal(uninstaller, before, {shared});
+}
