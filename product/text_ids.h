@@ -68,4 +68,6 @@ enum text_id : unsigned {
     text_log_unreadable = 1207,
     text_removed_at_restart = 1208,
     text_not_completely_removed = 1209,
+    text_not_installation_folder = 1210,
+    text_removed_after_exit = 1211,
 };

@@ -23,8 +23,10 @@ std::wstring quoted_argument(std::wstring_view text) {
 }
 
 std::wstring cleanup_arguments(cleanup_order const& order) {
-    return L"/cleanup " + std::to_wstring(order.parent_process) + L" " + std::to_wstring(order.folder_levels) + L" " +
-           quoted_argument(order.program);
+    std::wstring text = L"/cleanup " + std::to_wstring(order.parent_process) + L" " + std::to_wstring(order.language) +
+                        L" " + (order.quiet ? L"1" : L"0") + L" " + std::to_wstring(order.removable);
+    for (std::uintptr_t folder : order.folders) text += L" " + std::to_wstring(folder);
+    return text;
 }
 
 namespace {
@@ -35,14 +37,37 @@ std::optional<std::uint64_t> number(std::wstring const& text) {
     return std::wcstoull(text.c_str(), nullptr, 10);
 }
 
+std::optional<std::uintptr_t> handle_value(std::wstring const& text) {
+    auto const value = number(text);
+    if (!value || *value == 0 || *value > UINTPTR_MAX) return std::nullopt;
+    return static_cast<std::uintptr_t>(*value);
+}
+
+// Well above the number of languages.
+constexpr std::uint64_t language_limit = 1000;
+
 }  // namespace
 
 std::optional<cleanup_order> parse_cleanup_arguments(std::vector<std::wstring> const& arguments) {
-    if (arguments.size() != 4 || arguments[0] != L"/cleanup") return std::nullopt;
-    auto const handle = number(arguments[1]);
-    auto const levels = number(arguments[2]);
-    if (!handle || !levels || *handle > UINTPTR_MAX || !is_absolute_path(arguments[3])) return std::nullopt;
-    return cleanup_order{static_cast<std::uintptr_t>(*handle), static_cast<std::size_t>(*levels), arguments[3]};
+    if (arguments.size() < 6 || arguments[0] != L"/cleanup") return std::nullopt;
+    cleanup_order order;
+    auto const process = handle_value(arguments[1]);
+    auto const language = number(arguments[2]);
+    auto const removable = number(arguments[4]);
+    if (!process || !language || *language >= language_limit || (arguments[3] != L"0" && arguments[3] != L"1") ||
+        !removable)
+        return std::nullopt;
+    order.parent_process = *process;
+    order.language = static_cast<int>(*language);
+    order.quiet = arguments[3] == L"1";
+    for (std::size_t i = 5; i < arguments.size(); ++i) {
+        auto const folder = handle_value(arguments[i]);
+        if (!folder) return std::nullopt;
+        order.folders.push_back(*folder);
+    }
+    if (*removable > order.folders.size()) return std::nullopt;
+    order.removable = static_cast<std::size_t>(*removable);
+    return order;
 }
 
 std::vector<std::wstring> cleanup_folders(std::wstring const& program, std::size_t levels) {

@@ -60,8 +60,9 @@ void remove_file(undo_step const& step, uninstall_outcome& outcome) {
     }
 }
 
-// A data file or a sample goes only when the companion of the log proves
-// that the product wrote it and nobody changed it since.
+// A data file, a sample or any file outside the installation folder goes
+// only when the companion of the log proves that the product wrote it and
+// nobody changed it since.
 void remove_data_file(undo_step const& step, std::optional<kiv::file_sums> const& sums,
                       uninstall_outcome& outcome) {
     std::wstring const& path = step.path;
@@ -113,9 +114,8 @@ void remove_class_keys(uninstall_outcome& outcome) {
 
 }  // namespace
 
-std::size_t carry_out(std::vector<undo_step> const& steps, std::optional<kiv::file_sums> const& sums,
-                      uninstall_outcome& outcome) {
-    std::size_t folders_after_exit = 0;
+void carry_out(std::vector<undo_step> const& steps, std::optional<kiv::file_sums> const& sums,
+               uninstall_outcome& outcome) {
     for (undo_step const& step : steps) {
         switch (step.kind) {
         case undo_kind::remove_file: remove_file(step, outcome); break;
@@ -124,13 +124,13 @@ std::size_t carry_out(std::vector<undo_step> const& steps, std::optional<kiv::fi
         case undo_kind::remove_uninstall_key: break;  // last, once nothing else is left
         case undo_kind::remove_class_keys: remove_class_keys(outcome); break;
         case undo_kind::unknown_record:
-        case undo_kind::outside_roots: add_failure(outcome, step.path, 0); break;
-        case undo_kind::remove_after_exit: break;  // the running program itself
-        case undo_kind::remove_folder_after_exit: ++folders_after_exit; break;
+        case undo_kind::outside_roots:
+        case undo_kind::not_a_shortcut: add_failure(outcome, step.path, 0); break;
+        case undo_kind::remove_after_exit:  // the running program itself
+        case undo_kind::remove_folder_after_exit: break;
         }
         kiv::stop_point("uninstall_step");
     }
-    return folders_after_exit;
 }
 
 void forget_removed_product(uninstall_outcome& outcome) {

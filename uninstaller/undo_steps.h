@@ -11,10 +11,11 @@
 #include <vector>
 
 // Carries out `steps` (plan_uninstall), all but the Uninstall key, which
-// goes last (remove_own_uninstall_key). `sums`: the companion of the log
-// (for the data files and samples). Returns how many of the created folders
-// above the running uninstaller wait for its end.
-std::size_t carry_out(std::vector<undo_step> const& steps, std::optional<kiv::file_sums> const& sums,
+// goes last (remove_own_uninstall_key), and the uninstaller with the folders
+// that hold it, which wait for its end (self_removal.h). `sums`: the
+// companion of the log (for the data files, the samples and every other file
+// outside the installation folder).
+void carry_out(std::vector<undo_step> const& steps, std::optional<kiv::file_sums> const& sums,
                       uninstall_outcome& outcome);
 
 // Deletes the product's Uninstall key when its "UninstallString" names

@@ -22,7 +22,8 @@ bool holds(kiv::path_facts const& folder, kiv::path_facts const& program) {
            std::equal(outer.begin(), outer.end(), inner.begin(), kiv::equal_ignoring_case);
 }
 
-std::optional<undo_step> step_for(log_record const& record, kiv::path_facts const& own_program) {
+std::optional<undo_step> step_for(log_record const& record, kiv::path_facts const& own_program,
+                                  std::wstring const& own_folder) {
     switch (record.type) {
     case record_type::created_folder:
         if (holds(kiv::path_facts(record.payload), own_program))
@@ -32,12 +33,15 @@ std::optional<undo_step> step_for(log_record const& record, kiv::path_facts cons
         if (!record.done || record.payload.empty()) return std::nullopt;
         if (kiv::same_path(kiv::path_facts(record.payload), own_program))
             return undo_step{undo_kind::remove_after_exit, record.payload};
-        if (record.detail == shared_data || record.detail == sample)
+        // Outside the installation folder only what the checksums prove the
+        // product's and unchanged goes, whatever its kind.
+        if (record.detail == shared_data || record.detail == sample || !kiv::is_inside(own_folder, record.payload))
             return undo_step{undo_kind::remove_data_file, record.payload};
         return undo_step{undo_kind::remove_file, record.payload};
     case record_type::program_link:
     case record_type::desktop_link:
         if (!record.done || record.payload.empty()) return std::nullopt;
+        if (!kiv::is_shortcut_file(record.payload)) return undo_step{undo_kind::not_a_shortcut, record.payload};
         return undo_step{undo_kind::remove_file, record.payload};
     case record_type::uninstall_key: return undo_step{undo_kind::remove_uninstall_key, {}};
     case record_type::class_registration: return undo_step{undo_kind::remove_class_keys, {}};
@@ -76,9 +80,10 @@ bool is_folder_step(undo_step const& step) {
 
 std::vector<undo_step> plan_uninstall(std::span<log_record const> records, std::wstring const& own_program) {
     kiv::path_facts const own(own_program);
+    std::wstring const own_folder(parent_of(own_program));
     std::vector<undo_step> steps;
     for (auto record = records.rbegin(); record != records.rend(); ++record)
-        if (auto step = step_for(*record, own)) steps.push_back(std::move(*step));
+        if (auto step = step_for(*record, own, own_folder)) steps.push_back(std::move(*step));
     // Folders last, the deepest first: a folder can go only once what it
     // holds has gone.
     auto const folders = std::stable_partition(steps.begin(), steps.end(),
@@ -89,13 +94,31 @@ std::vector<undo_step> plan_uninstall(std::span<log_record const> records, std::
     return steps;
 }
 
-bool names_this_uninstaller(std::wstring const& command, std::wstring const& own_program) {
-    std::wstring path = command;
-    if (path.starts_with(L'"')) {
-        std::size_t const end = path.find(L'"', 1);
-        if (end == std::wstring::npos) return false;
-        path = path.substr(1, end - 1);
+std::size_t folder_levels_after_exit(std::span<undo_step const> steps, std::wstring const& own_program) {
+    std::size_t levels = 0;
+    for (std::wstring_view folder = parent_of(own_program); !folder.empty();) {
+        std::wstring const wanted(folder);
+        bool const removed = std::any_of(steps.begin(), steps.end(), [&](undo_step const& step) {
+            return step.kind == undo_kind::remove_folder_after_exit && kiv::is_inside(step.path, wanted) &&
+                   kiv::is_inside(wanted, step.path);
+        });
+        if (!removed) break;
+        ++levels;
+        std::wstring_view const above = parent_of(folder);
+        if (above == folder) break;
+        folder = above;
     }
+    return levels;
+}
+
+std::wstring command_program(std::wstring const& command) {
+    if (!command.starts_with(L'"')) return command;
+    std::size_t const end = command.find(L'"', 1);
+    return end == std::wstring::npos ? std::wstring() : command.substr(1, end - 1);
+}
+
+bool names_this_uninstaller(std::wstring const& command, std::wstring const& own_program) {
+    std::wstring const path = command_program(command);
     return !path.empty() && kiv::same_path(kiv::path_facts(path), kiv::path_facts(own_program));
 }
 
@@ -151,6 +174,7 @@ std::wstring report_text(uninstall_outcome const& outcome, report_texts const& t
     if (!outcome.scheduled.empty())
         append_list(text, texts.scheduled_heading, outcome.scheduled, texts.more, list_limit);
     if (!outcome.kept.empty()) append_list(text, texts.kept_heading, outcome.kept, texts.more, list_limit);
+    for (std::wstring const& path : outcome.after_exit) text += L"\n\n" + format_text(texts.after_exit, path);
     return text;
 }
 
@@ -160,7 +184,8 @@ void confine_to_roots(std::vector<undo_step>& steps, std::span<uninstall_root co
         case undo_kind::remove_uninstall_key:
         case undo_kind::remove_class_keys:
         case undo_kind::unknown_record:
-        case undo_kind::outside_roots: continue;
+        case undo_kind::outside_roots:
+        case undo_kind::not_a_shortcut: continue;
         default: break;
         }
         if (!is_plain_full_path(step.path)) {

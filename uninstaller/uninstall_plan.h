@@ -28,6 +28,9 @@ enum class undo_kind {
     // A record whose path lies outside every folder the uninstaller may act
     // in (see confine_to_roots): reported, never acted on.
     outside_roots,
+    // A shortcut record whose path is no shortcut (".lnk" file): reported,
+    // never acted on.
+    not_a_shortcut,
 };
 
 struct undo_step {
@@ -66,12 +69,27 @@ void confine_to_roots(std::vector<undo_step>& steps, std::span<uninstall_root co
 //   records are undone either way, since a half-written key is the product's
 //   all the same;
 // - a file of payload kind 3 (shared data) or 4 (sample) becomes
-//   remove_data_file: users and other programs own such files too;
+//   remove_data_file: users and other programs own such files too; so does
+//   every other file outside the uninstaller's own folder (the installation
+//   folder): there it goes only when the companion of the log holds the
+//   checksum of what was written and the file still has it;
+// - a shortcut record (Start menu or desktop) whose path is no ".lnk" file
+//   becomes not_a_shortcut: the installer writes no other;
 // - the file that is `own_program`, and created folders that hold it, wait
 //   for the uninstaller's end;
 // - the DirectX update is not undone: the runtime belongs to Windows and
 //   other programs use it.
 std::vector<undo_step> plan_uninstall(std::span<kiv::log_record const> records, std::wstring const& own_program);
+
+// How many of the folders that hold `own_program`, from its own folder up,
+// the steps remove once the uninstaller has ended (remove_folder_after_exit):
+// its folder and those above it, as long as each is among them. A created
+// folder above one that the installation did not create stays.
+std::size_t folder_levels_after_exit(std::span<undo_step const> steps, std::wstring const& own_program);
+
+// The program that an "UninstallString" `command` names: the part in double
+// quotes, or the command as it stands; empty when a quote is not closed.
+std::wstring command_program(std::wstring const& command);
 
 // Whether the "UninstallString" `command` names the uninstaller at
 // `own_program`: the path as it stands, or the part in double quotes.
@@ -103,6 +121,9 @@ struct uninstall_outcome {
     // The paths of the records that are not done yet (failed or scheduled):
     // they stay in the log.
     std::vector<std::wstring> left;
+    // The running uninstaller, which its clean-up copy removes, with the
+    // emptied folders that hold it, once it has ended.
+    std::vector<std::wstring> after_exit;
 };
 
 // The texts of the final message, in the user's language.
@@ -113,6 +134,7 @@ struct report_texts {
     std::wstring more;            // "...and {0} more."
     std::wstring scheduled_heading;  // "These items are in use and will be removed when Windows restarts:"
     std::wstring incomplete;      // "'{0}' has not been completely removed from your computer."
+    std::wstring after_exit;      // "The uninstaller \"{0}\" is removed as soon as it has ended, ..."
 };
 
 // The final message: `removed` (its "{0}" filled with `product`) when
@@ -121,12 +143,14 @@ struct report_texts {
 // failures (each with its reason in parentheses) under `failed_heading`,
 // then what goes at the next restart under `scheduled_heading`, then what
 // was kept under `kept_heading`; a list that is empty is left out,
-// a longer one is cut after `list_limit` items with `more`.
+// a longer one is cut after `list_limit` items with `more`. Last, for each
+// path that waits for the uninstaller's end, `after_exit` with that path.
 std::wstring report_text(uninstall_outcome const& outcome, report_texts const& texts, std::wstring const& product,
                          std::size_t list_limit = 10);
 
 // The exit code of a run: 0 removed (changed data files may have been kept
 // on purpose), 1 nothing done (the user said no, the product is running,
-// another setup program runs), 2 removed except for the failures reported,
-// 3 the log cannot be read.
+// another setup program runs, the uninstaller is not in the registered
+// installation folder or that folder is not kept by the administrators),
+// 2 removed except for the failures reported, 3 the log cannot be read.
 enum uninstall_exit_code : int { exit_removed = 0, exit_nothing_done = 1, exit_incomplete = 2, exit_no_log = 3 };

@@ -7,14 +7,8 @@
 #include <vector>
 
 #ifdef _WIN32
-// The running uninstaller's path with its folder taken by final path
-// (kiv::folder_final_path), so that a start through a short name, a
-// substituted drive or another drive letter for the same folder finds the
-// same records inside its roots as a start from the registered path; the
-// module's path as it stands when the folder cannot be opened.
-std::wstring own_program_path(std::wstring const& module);
-
-// For the uninstaller at `program`: its own folder (the installation
+// For the uninstaller at `program` (its folder by final path: see
+// installation_folder.h): its own folder (the installation
 // folder), the maker's folders of the machine's and the user's application
 // data, the desktops and the documents (where samples go), and the Start
 // menu's programs folders for shortcuts. Each shell folder counts as the

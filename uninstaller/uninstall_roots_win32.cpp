@@ -30,11 +30,6 @@ void add_shell_root(std::vector<uninstall_root>& roots, int csidl, std::wstring_
 
 }  // namespace
 
-std::wstring own_program_path(std::wstring const& module) {
-    std::wstring const folder = kiv::folder_final_path(std::wstring(parent_of(module)));
-    return folder.empty() ? module : join_path(folder, file_name_of(module));
-}
-
 std::vector<uninstall_root> uninstall_roots(std::wstring const& program) {
     std::vector<uninstall_root> roots{{std::wstring(parent_of(program)), false}};
     // The maker's folders among the application data.

@@ -15,6 +15,7 @@
 #include "records/run_report.h"
 #include "records/uninstall_log.h"
 #include "text/path_text.h"
+#include "uninstaller/installation_folder.h"
 #include "uninstaller/self_removal.h"
 #include "uninstaller/undo_steps.h"
 #include "uninstaller/uninstall_plan.h"
@@ -25,16 +26,19 @@
 #include "winsys/language.h"
 #include "winsys/module_path.h"
 #include "winsys/named_objects.h"
+#include "winsys/system_library.h"
 
 #include <exception>
 #include <optional>
 
-namespace {
-
 report_texts final_texts() {
-    return {load_text(text_uninstall_complete), load_text(text_not_removed), load_text(text_kept),
-            load_text(text_more_items), load_text(text_removed_at_restart), load_text(text_not_completely_removed)};
+    return {load_text(text_uninstall_complete), load_text(text_not_removed),
+            load_text(text_kept),           load_text(text_more_items),
+            load_text(text_removed_at_restart), load_text(text_not_completely_removed),
+            load_text(text_removed_after_exit)};
 }
+
+namespace {
 
 // The lines the log could not give are failures of their own.
 void report_unreadable_lines(uninstall_records const& log, uninstall_outcome& outcome) {
@@ -46,9 +50,7 @@ void report_unreadable_lines(uninstall_records const& log, uninstall_outcome& ou
 }  // namespace
 
 int run_uninstaller(uninstall_command const& command) {
-    // Every path to its folder counts as the same: its records are compared
-    // with the folder's final path.
-    std::wstring const program = own_program_path(kiv::module_file_name(nullptr));
+    std::wstring const module = kiv::module_file_name(nullptr);
     // The language the product was installed in, as the installer chose it.
     kiv::set_language(kiv::user_language_index(kiv::product_language_set));
     take_earlier_language();
@@ -88,7 +90,21 @@ int run_uninstaller(uninstall_command const& command) {
         }
         if (!quiet) message_box(text, title, MB_OK | MB_ICONINFORMATION);
     }
-    std::wstring const log_path = join_path(parent_of(program), kiv::log_format::file_name);
+    // Only from the registered installation folder, and only while the
+    // administrators keep it: a log anywhere else may be anyone's. The folder
+    // stays held until the run ends, and is no current folder of this
+    // process, which would keep it from being removed.
+    SetCurrentDirectoryW(kiv::system_folder_path().c_str());
+    installation_folder folder = hold_installation_folder(module);
+    if (folder.verdict != folder_verdict::accepted) {
+        tell(format_text(load_text(text_not_installation_folder), product_full_name(), folder.path),
+             MB_OK | MB_ICONWARNING);
+        return quiet ? exit_install_failure : exit_nothing_done;
+    }
+    // Every path to its folder counts as the same: its records are compared
+    // with the folder's final path.
+    std::wstring const program = join_path(folder.path, file_name_of(module));
+    std::wstring const log_path = join_path(folder.path, kiv::log_format::file_name);
     uninstall_records const log = read_uninstall_records(log_path);
     if (!log.readable) {
         tell(format_text(load_text(text_log_unreadable), log_path), MB_OK | MB_ICONWARNING);
@@ -111,7 +127,7 @@ int run_uninstaller(uninstall_command const& command) {
     report_unreadable_lines(log, outcome);
     std::vector<undo_step> steps = plan_uninstall(log.records, program);
     confine_to_roots(steps, uninstall_roots(program));
-    std::size_t const folder_levels = carry_out(steps, kiv::file_sums::read(kiv::file_sums_path(log_path)), outcome);
+    carry_out(steps, kiv::file_sums::read(kiv::file_sums_path(log_path)), outcome);
     forget_removed_product(outcome);
     // What is left (files in use until the restart, files that could not be
     // removed) stays in the log, and the uninstaller and its entry stay
@@ -119,6 +135,9 @@ int run_uninstaller(uninstall_command const& command) {
     bool const all_removed = outcome.left.empty();
     if (all_removed) {
         remove_own_uninstall_key(program, outcome);
+        // Before the message, so that it tells what was done and what waits.
+        remove_after_exit(folder.handle, program, folder_levels_after_exit(steps, program),
+                          kiv::language_state().language_index, quiet, outcome);
     } else {
         auto const still_there = [](std::wstring const& path) {
             return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -132,8 +151,6 @@ int run_uninstaller(uninstall_command const& command) {
     bool const complete = outcome.failed.empty() && outcome.scheduled.empty();
     tell(report_text(outcome, final_texts(), product_full_name()),
          MB_OK | (complete ? MB_ICONINFORMATION : MB_ICONWARNING));
-    report.reset();  // closed before the copy that removes this folder starts
-    if (all_removed) remove_after_exit(program, folder_levels);
     if (!quiet) return complete ? exit_removed : exit_incomplete;
     // Only a restart is missing: Windows Installer's "success, restart required".
     if (outcome.failed.empty() && !outcome.scheduled.empty()) return exit_restart_required;

@@ -57,6 +57,12 @@ struct file_identity {
 // attributes only); nothing when it cannot be opened.
 std::optional<file_identity> query_file_identity(std::wstring const& path);
 
+#ifdef _WIN32
+// The identity of an open file or folder (a handle with FILE_READ_ATTRIBUTES
+// access); nothing when it cannot be read.
+std::optional<file_identity> handle_identity(void* object);
+#endif
+
 // The absolute form of `path` (GetFullPathNameW); empty on failure.
 std::wstring full_path_name(std::wstring const& path);
 

@@ -79,9 +79,13 @@ std::optional<file_identity> query_file_identity(std::wstring const& path) {
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    OPEN_EXISTING, &params));
     if (!file) return std::nullopt;
+    return handle_identity(file.get());
+}
+
+std::optional<file_identity> handle_identity(void* object) {
     // The 128-bit identity where the system has it.
     FILE_ID_INFO id;
-    if (GetFileInformationByHandleEx(file.get(), FileIdInfo, &id, sizeof id)) {
+    if (GetFileInformationByHandleEx(object, FileIdInfo, &id, sizeof id)) {
         file_identity identity{id.VolumeSerialNumber, 0, 0};
         static_assert(sizeof id.FileId.Identifier == 2 * sizeof(std::uint64_t));
         memcpy(&identity.high, id.FileId.Identifier + 8, 8);
@@ -90,7 +94,7 @@ std::optional<file_identity> query_file_identity(std::wstring const& path) {
     }
     // Older file systems and systems: the 64-bit file index.
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
+    if (!GetFileInformationByHandle(object, &info)) return std::nullopt;
     return file_identity{info.dwVolumeSerialNumber, 0,
                          (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }

@@ -4,14 +4,19 @@
 
 namespace kiv {
 
+std::wstring system_folder_path() {
+    wchar_t folder[MAX_PATH];
+    UINT const length = GetSystemDirectoryW(folder, MAX_PATH);
+    return length == 0 || length >= MAX_PATH ? std::wstring() : std::wstring(folder, length);
+}
+
 HMODULE load_system_library(wchar_t const* name) {
     if (HMODULE module = GetModuleHandleW(name)) return module;
     if (HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) return module;
     // A system without the search flags: the full path in the system folder.
-    wchar_t folder[MAX_PATH];
-    UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return nullptr;
-    std::wstring path = std::wstring(folder, length) + L'\\' + name;
+    std::wstring const folder = system_folder_path();
+    if (folder.empty()) return nullptr;
+    std::wstring path = folder + L'\\' + name;
     return LoadLibraryExW(path.c_str(), nullptr, 0);
 }
 

@@ -3,7 +3,13 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace kiv {
+
+// The Windows system folder (GetSystemDirectoryW); empty when it cannot be
+// had.
+std::wstring system_folder_path();
 
 // A library of the Windows system folder: the module already loaded under
 // that name, else the library loaded from the system folder only (never from

@@ -1,8 +1,11 @@
 // The uninstaller's decisions: which records it undoes and in what order,
 // when a shared data file goes, the final message, the lenient reading of a
-// damaged log, and the order that its copy is given on the command line.
+// damaged log, the order that its copy is given on the command line, and
+// whether the folder it runs from is the one it may act in.
+#include "records/file_sums.h"
 #include "support/log_files.h"
 #include "support/scratch_folder.h"
+#include "uninstaller/installation_folder.h"
 #include "uninstaller/self_removal.h"
 #include "uninstaller/uninstall_plan.h"
 #include "uninstaller/uninstall_records.h"
@@ -144,9 +147,119 @@ TEST(plan_uninstall, folders_go_after_the_files_of_a_later_installation) {
         {undo_kind::remove_file, L"D:\\Lumenix\\new.dll"},
         {undo_kind::remove_file, L"D:\\Lumenix\\old.dll"},
         {undo_kind::remove_folder, L"D:\\Lumenix\\Textures\\Stone"},
-        {undo_kind::remove_folder, L"D:\\Lumenix"},
+        {undo_kind::remove_folder_after_exit, L"D:\\Lumenix"},
     };
-    EXPECT_EQ(plan_uninstall(records, L"E:\\elsewhere\\Uninstall.exe"), expected);
+    EXPECT_EQ(plan_uninstall(records, L"D:\\Lumenix\\Uninstall.exe"), expected);
+}
+
+// A log can name any path: outside the installation folder a file goes only
+// with the checksum of what was written, still matching, whatever kind its
+// record gives, and a shortcut record only for a shortcut.
+TEST(plan_uninstall, outside_its_folder_only_files_with_a_matching_checksum_and_only_shortcuts_go) {
+    std::wstring const documents = L"C:\\Users\\Public\\Documents";
+    std::wstring const desktop = L"C:\\Users\\Public\\Desktop";
+    struct row {
+        log_record record;
+        undo_kind kind;
+    } const rows[] = {
+        {record(record_type::installed_file, L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Lumenix.exe", true, 1),
+         undo_kind::remove_file},
+        {record(record_type::installed_file, L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Lang\\Lumenix.de.dll", true, 0),
+         undo_kind::remove_file},
+        {record(record_type::installed_file, documents + L"\\report.docx", true, 1), undo_kind::remove_data_file},
+        {record(record_type::installed_file, desktop + L"\\notes.txt", true, 0), undo_kind::remove_data_file},
+        {record(record_type::installed_file, L"D:\\Apps\\Veltrand Works\\Lumenix 8 Old\\a.dll", true, 0),
+         undo_kind::remove_data_file},
+        {record(record_type::installed_file, L"D:\\Apps\\Veltrand Works\\Lumenix 8\\..\\x.dll", true, 0),
+         undo_kind::remove_data_file},
+        {record(record_type::desktop_link, desktop + L"\\Lumenix 8.2c.lnk"), undo_kind::remove_file},
+        {record(record_type::desktop_link, desktop + L"\\Lumenix 8.2c.LNK"), undo_kind::remove_file},
+        {record(record_type::desktop_link, desktop + L"\\notes.txt"), undo_kind::not_a_shortcut},
+        {record(record_type::desktop_link, desktop + L"\\Lumenix 8.2c.lnk.txt"), undo_kind::not_a_shortcut},
+        {record(record_type::program_link, L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\x.exe"),
+         undo_kind::not_a_shortcut},
+    };
+    for (row const& r : rows) {
+        SCOPED_TRACE(::testing::PrintToString(r.record.payload));
+        std::vector<undo_step> const steps = plan_uninstall(std::vector<log_record>{r.record}, own_program);
+        ASSERT_EQ(steps.size(), 1u);
+        EXPECT_EQ(steps[0], (undo_step{r.kind, r.record.payload}));
+    }
+
+    // A file outside goes only when the companion notes what was written
+    // there and the file still has that checksum.
+    kiv::file_sums sums;
+    sums.add_written(documents + L"\\report.docx", 0x1234);
+    sums.add_found(desktop + L"\\notes.txt");
+    struct sum_row {
+        std::optional<kiv::file_sums> sums;
+        std::wstring path;
+        std::optional<std::uint32_t> crc;
+        bool removed;
+    } const sum_rows[] = {
+        {sums, documents + L"\\report.docx", 0x1234, true},
+        {sums, documents + L"\\report.docx", 0x1235, false},      // changed since
+        {sums, documents + L"\\report.docx", std::nullopt, false},  // unreadable
+        {sums, desktop + L"\\notes.txt", 0x1234, false},          // found, never written
+        {sums, documents + L"\\other.docx", 0x1234, false},       // no checksum written
+        {std::nullopt, documents + L"\\report.docx", 0x1234, false},  // no companion
+    };
+    for (sum_row const& r : sum_rows)
+        EXPECT_EQ(kiv::may_remove_user_file(r.sums, r.path, r.crc), r.removed) << ::testing::PrintToString(r.path);
+
+    // Neither a root nor anything else makes a record that is no shortcut one.
+    std::vector<undo_step> steps = {{undo_kind::not_a_shortcut, desktop + L"\\notes.txt"}};
+    std::vector<uninstall_root> const roots = {{desktop, false}};
+    confine_to_roots(steps, roots);
+    EXPECT_EQ(steps[0], (undo_step{undo_kind::not_a_shortcut, desktop + L"\\notes.txt"}));
+}
+
+// The folders that hold the uninstaller go after its end only as far up as
+// the installation created each of them.
+TEST(folder_levels_after_exit, counts_the_created_folders_from_its_own_up) {
+    std::wstring const program = L"D:\\Apps\\Veltrand Works\\Lumenix 8\\Uninstall.exe";
+    auto const after_exit = [](wchar_t const* path) { return undo_step{undo_kind::remove_folder_after_exit, path}; };
+    struct row {
+        std::vector<undo_step> steps;
+        std::size_t levels;
+    } const rows[] = {
+        {{}, 0},
+        {{after_exit(L"D:\\Apps\\Veltrand Works\\Lumenix 8")}, 1},
+        {{after_exit(L"D:\\Apps\\Veltrand Works\\Lumenix 8"), after_exit(L"D:\\Apps\\Veltrand Works")}, 2},
+        {{after_exit(L"d:\\apps\\veltrand works"), after_exit(L"D:\\Apps\\Veltrand Works\\LUMENIX 8")}, 2},
+        // The installation folder existed before: nothing above it goes.
+        {{after_exit(L"D:\\Apps\\Veltrand Works")}, 0},
+        {{after_exit(L"D:\\Apps\\Veltrand Works\\Lumenix 8"), after_exit(L"D:\\Apps")}, 1},
+        {{{undo_kind::remove_folder, L"D:\\Apps\\Veltrand Works\\Lumenix 8"}}, 0},
+    };
+    for (row const& r : rows) EXPECT_EQ(folder_levels_after_exit(r.steps, program), r.levels) << r.steps.size();
+}
+
+// The uninstaller acts only in the folder that the machine's registry names,
+// and only while the administrators keep it.
+TEST(judge_installation_folder, only_the_registered_folder_kept_by_the_administrators) {
+    std::wstring const registered = L"C:\\Program Files (x86)\\Veltrand Works\\Lumenix 8";
+    struct row {
+        std::wstring own;
+        std::vector<std::wstring> registered;
+        bool kept;
+        folder_verdict verdict;
+    } const rows[] = {
+        {registered, {registered}, true, folder_verdict::accepted},
+        {L"c:\\program files (x86)\\veltrand works\\lumenix 8\\", {L"", registered}, true, folder_verdict::accepted},
+        {registered, {L"D:\\Elsewhere", registered}, true, folder_verdict::accepted},
+        {registered, {registered}, false, folder_verdict::not_kept},
+        {L"C:\\Users\\Public\\Documents\\x", {registered}, true, folder_verdict::not_registered},
+        {L"C:\\Users\\Public\\Documents\\x", {registered}, false, folder_verdict::not_registered},
+        {registered + L"\\Lang", {registered}, true, folder_verdict::not_registered},
+        {L"C:\\Program Files (x86)\\Veltrand Works", {registered}, true, folder_verdict::not_registered},
+        {registered, {}, true, folder_verdict::not_registered},
+        {registered, {L"", L""}, true, folder_verdict::not_registered},
+        {L"", {L""}, true, folder_verdict::not_registered},
+        {L"Lumenix 8", {L"Lumenix 8"}, true, folder_verdict::not_registered},  // not absolute
+    };
+    for (row const& r : rows)
+        EXPECT_EQ(judge_installation_folder(r.own, r.registered, r.kept), r.verdict) << ::testing::PrintToString(r.own);
 }
 
 TEST(plan_uninstall, the_running_uninstaller_is_recognised_in_another_letter_case) {
@@ -205,7 +318,7 @@ TEST(plan_uninstall, samples_are_files_of_their_users_too) {
 // purpose does not.
 TEST(report_text, lists_failures_with_their_reasons_then_what_was_kept) {
     report_texts const texts{L"'{0}' removed.", L"Not removed:", L"Kept:", L"...and {0} more.", L"At restart:",
-                             L"'{0}' not completely removed."};
+                             L"'{0}' not completely removed.", L"At its end: {0}"};
     struct row {
         uninstall_outcome outcome;
         std::size_t limit;
@@ -226,6 +339,10 @@ TEST(report_text, lists_failures_with_their_reasons_then_what_was_kept) {
         {{{}, {}, {L"C:\\L\\in use.dll"}, {L"C:\\L\\in use.dll"}},
          10,
          L"'Lumenix 8.2c' not completely removed.\n\nAt restart:\nC:\\L\\in use.dll"},
+        // What waits for the uninstaller's end is said last, and is no failure.
+        {{{}, {L"k"}, {}, {}, {L"C:\\L\\Uninstall.exe"}},
+         10,
+         L"'Lumenix 8.2c' removed.\n\nKept:\nk\n\nAt its end: C:\\L\\Uninstall.exe"},
     };
     for (auto const& r : rows) EXPECT_EQ(report_text(r.outcome, texts, L"Lumenix 8.2c", r.limit), r.text);
 }
@@ -314,26 +431,29 @@ TEST(cleanup_order, survives_the_command_line) {
     };
     for (auto const& r : rows) EXPECT_EQ(quoted_argument(r.text), r.quoted);
 
-    cleanup_order const order{1234, 2, L"D:\\Apps\\Lumenix 8\\Uninstall.exe"};
-    EXPECT_EQ(cleanup_arguments(order), L"/cleanup 1234 2 \"D:\\Apps\\Lumenix 8\\Uninstall.exe\"");
-    auto const parsed =
-        parse_cleanup_arguments({L"/cleanup", L"1234", L"2", L"D:\\Apps\\Lumenix 8\\Uninstall.exe"});
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->parent_process, 1234u);
-    EXPECT_EQ(parsed->folder_levels, 2u);
-    EXPECT_EQ(parsed->program, order.program);
+    cleanup_order const order{1234, 2, true, 2, {88, 92, 96}};
+    EXPECT_EQ(cleanup_arguments(order), L"/cleanup 1234 2 1 2 88 92 96");
+    EXPECT_EQ(parse_cleanup_arguments({L"/cleanup", L"1234", L"2", L"1", L"2", L"88", L"92", L"96"}), order);
+    cleanup_order const alone{1234, 0, false, 0, {88}};
+    EXPECT_EQ(cleanup_arguments(alone), L"/cleanup 1234 0 0 0 88");
+    EXPECT_EQ(parse_cleanup_arguments({L"/cleanup", L"1234", L"0", L"0", L"0", L"88"}), alone);
 }
 
 TEST(cleanup_order, anything_else_is_no_order) {
     std::vector<std::vector<std::wstring>> const rows = {
         {},
-        {L"/cleanup", L"1234", L"2"},
-        {L"/cleanup", L"12x4", L"2", L"D:\\Uninstall.exe"},
-        {L"/cleanup", L"-1", L"2", L"D:\\Uninstall.exe"},
-        {L"/cleanup", L"1234", L"2", L"Uninstall.exe"},  // not a full path
-        {L"/Cleanup", L"1234", L"2", L"D:\\Uninstall.exe"},
-        {L"/cleanup", L"1234", L"2", L"D:\\Uninstall.exe", L"more"},
-        {L"/cleanup", L"99999999999999999999", L"2", L"D:\\Uninstall.exe"},
+        {L"/cleanup", L"1234", L"2", L"0", L"0"},                  // no folder
+        {L"/cleanup", L"12x4", L"2", L"0", L"1", L"88"},
+        {L"/cleanup", L"-1", L"2", L"0", L"1", L"88"},
+        {L"/cleanup", L"0", L"2", L"0", L"1", L"88"},              // no handle
+        {L"/cleanup", L"1234", L"2", L"0", L"1", L"0"},
+        {L"/cleanup", L"1234", L"2", L"yes", L"1", L"88"},
+        {L"/cleanup", L"1234", L"2", L"2", L"1", L"88"},
+        {L"/cleanup", L"1234", L"2", L"0", L"2", L"88"},           // more to remove than held
+        {L"/cleanup", L"1234", L"99999", L"0", L"1", L"88"},       // no language
+        {L"/cleanup", L"1234", L"2", L"0", L"1", L"D:\\Lumenix"},  // a path is no handle
+        {L"/Cleanup", L"1234", L"2", L"0", L"1", L"88"},
+        {L"/cleanup", L"99999999999999999999", L"2", L"0", L"1", L"88"},
     };
     for (auto const& arguments : rows) EXPECT_FALSE(parse_cleanup_arguments(arguments)) << arguments.size();
 }

@@ -136,7 +136,7 @@ TEST_F(planted_folder, the_setup_program_starts_without_loading_a_planted_librar
 TEST_F(planted_folder, the_uninstaller_starts_without_loading_a_planted_library) {
     plant(beside_the_setup_program);
     start(copy_in(built_program_path(L"Uninstall.exe"), L"Uninstall.exe"));
-    // Without a log beside it, it says so in a message box.
+    // Not in its registered installation folder, it says so in a message box.
     HWND window = nullptr;
     EXPECT_TRUE(wait_until([&] { return (window = find_process_dialog(process_id_)) != nullptr; }, 120000))
         << "the uninstaller showed no window";

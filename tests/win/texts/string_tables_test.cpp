@@ -83,6 +83,10 @@ std::map<unsigned, std::wstring> const english = {
     {1207, L"The uninstall log \"{0}\" cannot be read. Nothing has been removed."},
     {1208, L"These items are in use and will be removed when Windows restarts:"},
     {1209, L"'{0}' has not been completely removed from your computer."},
+    {1210, L"This uninstaller removes '{0}' only from its registered installation folder, which only administrators "
+           L"may change. \"{1}\" is not such a folder. Nothing has been removed."},
+    {1211, L"The uninstaller \"{0}\" is removed as soon as it has ended, with the folders that hold it once they "
+           L"are empty."},
 };
 
 // The copyright line of the start page: not among the texts above, but in

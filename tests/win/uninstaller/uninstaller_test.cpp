@@ -20,9 +20,12 @@
 #include "support/test_paths.h"
 #include "support/work_parent_places.h"
 #include "text/crc32.h"
+#include "uninstaller/installation_folder.h"
 #include "winsys/file_system.h"
 #include "winsys/kernel_handle.h"
+#include "guarded_files/folder_rights.h"
 #include "guarded_files/link_guard.h"
+#include "guarded_files/object_handle.h"
 #include "winsys/named_objects.h"
 #include "winsys/registry.h"
 #include "winsys/utf8_text.h"
@@ -428,15 +431,19 @@ TEST_F(installed_product, removes_the_installation_in_its_language_and_keeps_wha
     };
     auto const in_temporary_before = pending_with(L"\\veltrand_uninstall_");
     auto const moved_before = pending_with(L"\\veltrand_restart_");
+    std::wstring const final_uninstaller = kiv::folder_final_path(install) + L"\\Uninstall.exe";
     run_result const run = run_answering(uninstaller, yes_then_ok);
     ASSERT_EQ(run.boxes.size(), 2u);
     std::wstring const title = text_in(text_uninstaller, 2) + L" \u2013 " + product_full_name();
     EXPECT_EQ(run.boxes[0].caption, title);
     EXPECT_EQ(run.boxes[0].text, format_text(text_in(text_confirm_uninstall, 2), product_full_name()));
     EXPECT_NE(run.boxes[0].text.find(L"entfernen"), std::wstring::npos) << "in German";
+    // Last, what waits for the uninstaller's end: itself, by the final path
+    // of its folder.
     EXPECT_EQ(run.boxes[1].text, format_text(text_in(text_uninstall_complete, 2), product_full_name()) + L"\n\n" +
                                      text_in(text_kept, 2) + L"\n" + user_settings + L"\n" + data + L"\n" +
-                                     maker_data);
+                                     maker_data + L"\n\n" +
+                                     format_text(text_in(text_removed_after_exit, 2), final_uninstaller));
     EXPECT_EQ(run.exit_code, 0);
 
     // The copy, left below the system's temporary folder, which only
@@ -590,10 +597,12 @@ TEST_F(installed_product, started_through_another_path_to_its_folder_removes_the
     if (other.empty()) GTEST_SKIP() << "no second path to the folder on this machine";
     ASSERT_FALSE(kiv::equal_ignoring_case(other, uninstaller));
     ASSERT_TRUE(exists(other));
+    std::wstring const final_uninstaller = kiv::folder_final_path(install) + L"\\Uninstall.exe";
     run_result const run = run_answering(other, yes_then_ok);
     ASSERT_EQ(run.boxes.size(), 2u);
     EXPECT_EQ(run.boxes[1].text, format_text(text_in(text_uninstall_complete, english_index), product_full_name()) +
-                                     L"\n\n" + text_in(text_kept, english_index) + L"\n" + maker_data)
+                                     L"\n\n" + text_in(text_kept, english_index) + L"\n" + maker_data + L"\n\n" +
+                                     format_text(text_in(text_removed_after_exit, english_index), final_uninstaller))
         << kiv::wide_to_utf8(run.boxes[1].text);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_TRUE(wait_until_gone(uninstaller));
@@ -605,4 +614,234 @@ TEST_F(installed_product, started_through_another_path_to_its_folder_removes_the
     EXPECT_TRUE(kiv::find_registered_product_path(product_code).empty());
     EXPECT_FALSE(key_exists(registry_root::local_machine, std::wstring(L"Software\\Classes\\") + class_key));
     expect_unrelated_kept();
+}
+
+namespace {
+
+// The genuine uninstaller copied into a public folder with a log of someone
+// else's, beside a real installation: the log names a file in the public
+// documents, with its checksum, and a note on the public desktop as a
+// desktop "shortcut".
+struct planted_uninstaller : installed_product {
+    std::wstring planted = shell_folder(CSIDL_COMMON_DOCUMENTS) + L"\\x";
+    std::wstring planted_program = planted + L"\\Uninstall.exe";
+    std::wstring planted_log = planted + L"\\Uninstall.ulog";
+    std::wstring document = shell_folder(CSIDL_COMMON_DOCUMENTS) + L"\\someone's report.txt";
+    std::wstring desktop_note = desktop + L"\\someone's notes.txt";
+
+    void SetUp() override {
+        installed_product::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(CreateDirectoryW(planted.c_str(), nullptr));
+        ASSERT_TRUE(CopyFileW(built_program_path(L"Uninstall.exe").c_str(), planted_program.c_str(), FALSE));
+        kiv::uninstall_log log;
+        log.add_file(document, 0, false);
+        std::string const content = "someone's report";
+        write_bytes(document, content);
+        log.complete_last(true, L"");
+        log.note_written(document, crc32_of(content.data(), content.size()));
+        log.add_shortcut(true, desktop);
+        write_bytes(desktop_note, "someone's notes");
+        log.complete_last(true, desktop_note);
+        ASSERT_TRUE(log.write(planted_log, planted, menu));
+    }
+
+    void TearDown() override {
+        installed_product::TearDown();
+        for (auto const& path : {planted_log, planted + L"\\Uninstall.sums"})
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        std::error_code ec;
+        for (auto const& path : {planted, document, desktop_note}) std::filesystem::remove_all(kiv::native_path(path), ec);
+    }
+
+    void expect_nothing_removed() {
+        for (auto const& path : {document, desktop_note, planted_program, planted_log})
+            EXPECT_TRUE(exists(path)) << kiv::native_path(path);
+        expect_installed();
+        expect_unrelated_kept();
+    }
+};
+
+int ok(std::vector<shown_box> const&) { return IDOK; }
+
+}  // namespace
+
+// Started by an administrator from a public folder, the genuine uninstaller
+// says that it acts only in its registered installation folder, naming the
+// folder it runs from, and removes nothing; unattended, it only fails.
+TEST_F(planted_uninstaller, started_from_a_public_folder_it_removes_nothing_and_says_so) {
+    run_result const run = run_answering(planted_program, ok);
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0].text, format_text(text_in(text_not_installation_folder, english_index), product_full_name(),
+                                             kiv::folder_final_path(planted)))
+        << kiv::wide_to_utf8(run.boxes[0].text);
+    EXPECT_EQ(run.exit_code, 1);
+    expect_nothing_removed();
+
+    run_result const quiet = run_command_answering(L"\"" + planted_program + L"\" /quiet", ok);
+    EXPECT_TRUE(quiet.boxes.empty());
+    EXPECT_EQ(quiet.exit_code, 1603);
+    expect_nothing_removed();
+    EXPECT_TRUE(wait_for_no_product_process()) << "no clean-up copy";
+}
+
+namespace {
+
+// Rights that let the Users group write into the folder and what is made in it.
+std::optional<kiv::object_rights> users_may_write(std::wstring const&) {
+    return kiv::object_rights{
+        true, true,
+        {{kiv::ace::allowed, static_cast<std::uint8_t>(kiv::ace::object_inherit | kiv::ace::container_inherit),
+          FILE_GENERIC_WRITE, kiv::trustee::other}}};
+}
+
+struct rights_seam {
+    kiv::rights_prober previous;
+    explicit rights_seam(kiv::rights_prober prober) : previous(kiv::replace_rights_prober(prober)) {}
+    ~rights_seam() { kiv::replace_rights_prober(previous); }
+};
+
+}  // namespace
+
+// The check itself, in this process, where the rights seam can give the
+// installation folder rights that Wine does not keep: the registered folder,
+// held, by its final path through any path to it; not while the Users group may write into it; never a folder that the
+// machine's registry does not name.
+TEST_F(planted_uninstaller, only_the_registered_folder_kept_by_the_administrators_is_taken) {
+    installation_folder const registered = hold_installation_folder(uninstaller);
+    EXPECT_EQ(registered.verdict, folder_verdict::accepted);
+    EXPECT_EQ(registered.path, kiv::folder_final_path(install));
+    ASSERT_TRUE(registered.handle);
+    if (std::wstring const other = second_path_to(uninstaller); !other.empty()) {
+        installation_folder const through_other = hold_installation_folder(other);
+        EXPECT_EQ(through_other.verdict, folder_verdict::accepted);
+        EXPECT_EQ(through_other.path, registered.path);
+    }
+    EXPECT_EQ(hold_installation_folder(planted_program).verdict, folder_verdict::not_registered);
+    {
+        rights_seam const writable(users_may_write);
+        EXPECT_EQ(hold_installation_folder(uninstaller).verdict, folder_verdict::not_kept);
+    }
+    // The Uninstall entry alone names it, then the program path alone, then
+    // neither.
+    kiv::forget_product_path();
+    EXPECT_EQ(hold_installation_folder(uninstaller).verdict, folder_verdict::accepted);
+    delete_key(registry_root::local_machine, uninstall_key_path, uninstall_entry_key_name());
+    EXPECT_EQ(hold_installation_folder(uninstaller).verdict, folder_verdict::not_registered);
+    kiv::record_product_path(main_program);
+    EXPECT_EQ(hold_installation_folder(uninstaller).verdict, folder_verdict::accepted);
+}
+
+namespace {
+
+// The clean-up copy started as the uninstaller starts it: from a folder of
+// its own, inheriting a handle to wait on (here an event, set once this
+// process, in the uninstaller's place, has let go of the folders) and the
+// held installation folder and the folder above it.
+struct cleanup_copy_run : ::testing::Test {
+    scratch_folder root;
+    std::wstring above = root / L"a";
+    std::wstring maker = above + L"\\Veltrand Works";
+    std::wstring install = maker + L"\\Lumenix 8";
+    std::wstring copy = root / L"copy\\Uninstall.exe";
+
+    void SetUp() override {
+        std::filesystem::create_directories(kiv::native_path(install));
+        std::filesystem::create_directories(kiv::native_path(root / L"copy"));
+        write_bytes(install + L"\\Uninstall.exe", "the uninstaller");
+        ASSERT_TRUE(CopyFileW(built_program_path(L"Uninstall.exe").c_str(), copy.c_str(), FALSE));
+    }
+
+    // Runs the copy with the two folders held, quiet or not; this process,
+    // in the uninstaller's place, lets go of them once the copy runs.
+    run_result run(bool quiet) {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        kiv::kernel_handle ended(CreateEventW(&inherited, TRUE, FALSE, nullptr));
+        auto const hold = [&](std::wstring const& folder) {
+            return kiv::kernel_handle(CreateFileW(folder.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
+                                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        };
+        kiv::kernel_handle install_held = hold(install);
+        kiv::kernel_handle maker_held = hold(maker);
+        if (!ended || !install_held || !maker_held) {
+            ADD_FAILURE() << "cannot hold the folders: " << GetLastError();
+            return {};
+        }
+        auto const value = [](kiv::kernel_handle const& h) { return std::to_wstring(reinterpret_cast<std::uintptr_t>(h.get())); };
+        std::wstring command = L"\"" + copy + L"\" /cleanup " + value(ended) + L" " + std::to_wstring(english_index) +
+                               (quiet ? L" 1" : L" 0") + L" 2 " + value(install_held) + L" " + value(maker_held);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started)) {
+            ADD_FAILURE() << "cannot start the copy: " << GetLastError();
+            return {};
+        }
+        CloseHandle(started.hThread);
+        kiv::kernel_handle const process(started.hProcess);
+        install_held.reset();
+        maker_held.reset();
+        SetEvent(ended.get());
+        return answer_until_end(process.get(), started.dwProcessId, ok);
+    }
+};
+
+}  // namespace
+
+// The copy deletes the uninstaller relative to the held installation folder
+// and the emptied folders by their handles: its order names no path at all,
+// only the handles it inherits. (Wine cannot show a folder swapped meanwhile:
+// it makes no junctions, and a handle's file keeps the name it was opened by,
+// which its deletion then uses.)
+TEST_F(cleanup_copy_run, removes_the_uninstaller_and_its_emptied_folders_by_their_handles) {
+    run_result const result = run(true);
+    EXPECT_TRUE(result.boxes.empty());
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_FALSE(exists(maker)) << "the installation folder and the one above it";
+    EXPECT_TRUE(exists(above)) << "not handed over";
+    EXPECT_FALSE(exists(copy)) << "moved aside for the restart";
+    auto const pending = removals_at_restart();
+    EXPECT_TRUE(std::any_of(pending.begin(), pending.end(), [](std::wstring const& name) {
+        return name.find(L"\\veltrand_restart_") != std::wstring::npos && name.ends_with(L"\\Uninstall.exe");
+    })) << "the copy";
+}
+
+// A folder that holds something else stays, and so does the one above it; that
+// is no failure.
+TEST_F(cleanup_copy_run, a_folder_that_holds_other_files_stays) {
+    write_bytes(install + L"\\someone's file.txt", "kept");
+    run_result const result = run(false);
+    EXPECT_TRUE(result.boxes.empty());
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_FALSE(exists(install + L"\\Uninstall.exe"));
+    EXPECT_TRUE(exists(install + L"\\someone's file.txt"));
+}
+
+// What the copy cannot remove, it says in a message of its own after its
+// work, with a person at the screen (the uninstaller's message has said
+// that the uninstaller waits for its end); unattended, its exit code says so.
+TEST_F(cleanup_copy_run, what_it_cannot_remove_it_reports) {
+    std::wstring const program = install + L"\\Uninstall.exe";
+    std::wstring const named = kiv::folder_final_path(install) + L"\\Uninstall.exe";
+    kiv::kernel_handle const in_use(
+        CreateFileW(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(in_use);
+    run_result const result = run(false);
+    ASSERT_EQ(result.boxes.size(), 1u);
+    std::wstring const& text = result.boxes[0].text;
+    EXPECT_EQ(first_line(text), format_text(text_in(text_not_completely_removed, english_index), product_full_name()));
+    EXPECT_NE(text.find(text_in(text_not_removed, english_index) + L"\n" + named + L" ("), std::wstring::npos)
+        << kiv::wide_to_utf8(text);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_TRUE(exists(program));
+    EXPECT_TRUE(exists(install));
+
+    // Another copy: this one has moved itself aside.
+    std::filesystem::create_directories(kiv::native_path(root / L"copy"));
+    ASSERT_TRUE(CopyFileW(built_program_path(L"Uninstall.exe").c_str(), copy.c_str(), FALSE));
+    run_result const quiet = run(true);
+    EXPECT_TRUE(quiet.boxes.empty());
+    EXPECT_EQ(quiet.exit_code, 2);
+    EXPECT_TRUE(exists(program));
 }
