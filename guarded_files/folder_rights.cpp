@@ -13,7 +13,9 @@ constexpr std::uint32_t write_attributes = 0x0100;  // FILE_WRITE_ATTRIBUTES
 constexpr std::uint32_t delete_right = 0x00010000;  // DELETE
 constexpr std::uint32_t write_dac = 0x00040000;
 constexpr std::uint32_t write_owner = 0x00080000;
+constexpr std::uint32_t synchronize = 0x00100000;
 constexpr std::uint32_t generic_all = 0x10000000;
+constexpr std::uint32_t generic_execute = 0x20000000;
 constexpr std::uint32_t generic_write = 0x40000000;
 
 bool denies(std::uint8_t type) {
@@ -29,6 +31,7 @@ std::uint32_t guarded_mask(guarded_rights guarded) {
     // Whoever may change the rights or the owner may give themselves the rest.
     std::uint32_t const always = delete_right | delete_child | write_dac | write_owner | generic_all;
     if (guarded == guarded_rights::names) return always;
+    if (guarded == guarded_rights::taking) return always | synchronize | generic_execute;
     return always | write_data | append_data | write_ea | write_attributes | generic_write;
 }
 

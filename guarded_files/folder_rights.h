@@ -58,6 +58,10 @@ enum class guarded_rights {
     // that Windows resolves again later (at the next restart), where adding
     // new names is harmless.
     names,
+    // What lets someone hold a kernel object such as a mutex (wait on it,
+    // which takes it) or give themselves that right: for a mutex that keeps
+    // the elevated programs out while someone holds it.
+    taking,
 };
 
 // Whether nobody but the administrators holds any of `guarded` on the

@@ -130,6 +130,18 @@ kernel_handle open_file_in(HANDLE folder, std::wstring const& name, DWORD access
     return create_new_object(folder, name, nullptr, access, sharing, as_file | as_itself, open_or_create, &created);
 }
 
+kernel_handle open_lock_file_in(HANDLE folder, std::wstring const& name, PSECURITY_DESCRIPTOR security) {
+    if (!folder || !is_plain_name(name)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return {};
+    }
+    constexpr ULONG as_file = 0x40;               // FILE_NON_DIRECTORY_FILE
+    constexpr ULONG delete_on_close = 0x1000;     // FILE_DELETE_ON_CLOSE
+    constexpr ULONG as_itself = 0x00200000;       // FILE_OPEN_REPARSE_POINT
+    constexpr ULONG open_or_create = 0x3;         // FILE_OPEN_IF
+    return create_new_object(folder, name, security, DELETE, 0, as_file | delete_on_close | as_itself, open_or_create);
+}
+
 bool rename_into(HANDLE object, HANDLE folder, std::wstring const& name) {
     using set_information = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
     static auto const nt_set_information = ntdll_function<set_information>("NtSetInformationFile");

@@ -55,6 +55,13 @@ kernel_handle open_as_itself_in(HANDLE folder, std::wstring const& path, DWORD a
 // reason in GetLastError()).
 kernel_handle open_file_in(HANDLE folder, std::wstring const& name, DWORD access, DWORD sharing, bool& created);
 
+// Opens the file `name` (a name without a folder) in the open folder
+// `folder` as a lock: created with `security` when missing, shared with
+// nobody, and deleted when its handle closes, however the process ends.
+// Another opener meets ERROR_SHARING_VIOLATION while it is open. An invalid
+// handle on failure (the reason in GetLastError()).
+kernel_handle open_lock_file_in(HANDLE folder, std::wstring const& name, PSECURITY_DESCRIPTOR security);
+
 // Renames the open object (opened with DELETE access) to `name` in the open
 // folder `folder` (a name without a folder), or, with a null folder, to the
 // fully qualified path `name`; never over an existing object. A file keeps

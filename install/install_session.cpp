@@ -1,9 +1,7 @@
 #include "install/install_session.h"
 
 #include "product/application_id.h"
-#include "product/shared_objects.h"
-
-install_session::install_session() : setup_mutex(setup_mutex_name(application_id()), false, true) {}
+install_session::install_session() : setup_mutex(application_id()) {}
 
 std::int32_t install_session::installed_state_and_text(std::wstring* text_out) const {
     if (text_out && (installed_state == newer_installed || installed_state == older_installed))

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "records/installed_state.h"
+#include "records/setup_lock.h"
 #include "records/uninstall_log.h"
-#include "winsys/named_objects.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +14,7 @@
 
 class install_session {
 public:
-    // Creates the setup mutex (not owned yet); every other member starts at
+    // Creates the setup lock (not owned yet); every other member starts at
     // its default.
     install_session();
     install_session(install_session const&) = delete;
@@ -24,8 +24,9 @@ public:
     // also copies its version text into *text_out when it is given.
     std::int32_t installed_state_and_text(std::wstring* text_out) const;
 
-    // The setup mutex of the product; owned once the start-up has taken it.
-    kiv::named_mutex setup_mutex;
+    // The one-setup-at-a-time lock and the product's setup mutex
+    // (records/setup_lock.h); owned once the start-up has taken it.
+    kiv::setup_lock setup_mutex;
 
     // Plain members: the pages and the installation procedure read and write
     // them directly.

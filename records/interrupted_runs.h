@@ -38,7 +38,12 @@ private:
 
 // Finishes the interrupted runs as described above; the lines to report
 // (none when there was nothing to undo). A run whose journal cannot be read
-// or does not check is reported and left with its folder and mark.
+// or does not check is reported and left with its folder and mark. A run
+// whose journal has a torn end, or that could not be undone whole, is undone
+// as far as its journal reads and then kept: its folder and its mark stay,
+// the mark saying that it was undone, and every later start reports it (as
+// a journal that cannot be read) without undoing it again, until the folder
+// is gone.
 std::vector<std::wstring> finish_interrupted_runs();
 #endif
 

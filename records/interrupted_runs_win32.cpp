@@ -24,9 +24,12 @@ namespace kiv {
 namespace {
 
 // One value a run: named after its working folder, holding
-// "<process id> <creation time, 16 hexadecimal digits> <folder>".
+// "<process id> <creation time, 16 hexadecimal digits> <folder>" while the
+// run may still have to be finished, and "kept <folder>" once a start has
+// undone it as far as it could but had to keep its folder.
 constexpr wchar_t runs_key_path[] = L"Software\\" LUMENIX_MAKER_NAME L"\\Setup runs";
 constexpr std::wstring_view folder_prefix = L"veltrand_{";
+constexpr std::wstring_view kept_prefix = L"kept ";
 
 std::uint64_t creation_time(HANDLE process) {
     FILETIME created{}, exited{}, kernel{}, user{};
@@ -39,11 +42,17 @@ struct marked_run {
     DWORD process = 0;
     std::uint64_t started = 0;
     std::wstring folder;
+    bool kept = false;  // undone already, its folder kept
 };
 
 std::optional<marked_run> parse_mark(std::wstring const& name, std::wstring const& text) {
     marked_run run;
     run.name = name;
+    if (text.starts_with(kept_prefix)) {
+        run.kept = true;
+        run.folder = text.substr(kept_prefix.size());
+        return run;
+    }
     unsigned long process = 0;
     unsigned long long started = 0;
     int consumed = 0;
@@ -80,6 +89,19 @@ void remove_mark(std::wstring const& name) {
     }
 }
 
+// Marks the run as kept, on the disk before the start goes on: a run is
+// undone once only, since an installation made after it may have put its
+// own files where the run's were. Left as it was when it cannot be written.
+void keep_mark(marked_run const& run) {
+    try {
+        registry_key const key = open_key(registry_root::local_machine, runs_key_path);
+        if (!key) return;
+        write_string(key, run.name, std::wstring(kept_prefix) + run.folder);
+        RegFlushKey(key.get());
+    } catch (std::system_error const&) {
+    }
+}
+
 // The working folder of a mark: a folder of the run's own name directly in
 // the parent of the working folders, which only administrators can change.
 bool plausible_folder(marked_run const& run) {
@@ -104,22 +126,32 @@ std::vector<std::wstring> finish(marked_run const& run) {
         return {};
     }
     if (is_link(folder.get())) return {unreadable};
+    // Undone by an earlier start, which found something it could not undo
+    // or read: the folder stays until an administrator has looked at it.
+    if (run.kept) return {unreadable};
     std::optional<std::string> const bytes = read_journal_file(folder.get());
     journal_contents const journal = bytes ? read_journal(*bytes) : journal_contents{};
     if (!journal.trusted) return {unreadable};
 
+    // Only a journal read to its end, and undone whole, lets the folder and
+    // the mark go: after a torn end (a stop, or a file that lost its tail)
+    // the folder may hold the backups of changes the journal no longer
+    // names, and it holds the originals that could not be put back.
+    // (A journal that says "done" has no torn end: nothing follows "done".)
     std::vector<std::wstring> lines;
-    bool originals_kept = false;
+    bool whole = !journal.torn_end;
     if (!journal.done) {
         auto const failures = undo_journal(journal.entries);
-        for (auto const& failure : failures) originals_kept = originals_kept || !failure.backup.empty();
-        lines.push_back(load_text(text_interrupted_run_undone));
+        whole = whole && failures.empty();
+        lines.push_back(journal.torn_end ? unreadable : load_text(text_interrupted_run_undone));
         for (auto& line : undo_failure_lines(failures)) lines.push_back(std::move(line));
     }
+    if (!whole) {
+        keep_mark(run);
+        return lines;
+    }
     folder.reset();
-    // Originals that could not be put back stay with the folder, which the
-    // report names.
-    if (!originals_kept) remove_tree_below(std::wstring(parent_of(run.folder)), run.folder);
+    remove_tree_below(std::wstring(parent_of(run.folder)), run.folder);
     remove_mark(run.name);
     return lines;
 }
@@ -171,7 +203,7 @@ std::vector<std::wstring> finish_interrupted_runs() {
     }
     std::vector<std::wstring> lines;
     for (auto const& run : runs) {
-        if (still_running(run)) continue;
+        if (!run.kept && still_running(run)) continue;
         for (auto& line : finish(run)) lines.push_back(std::move(line));
     }
     return lines;

@@ -10,7 +10,7 @@ namespace kiv {
 namespace {
 
 constexpr std::string_view magic = "LXJR";
-constexpr std::size_t entry_head = 8;             // size and CRC-32
+constexpr std::size_t entry_head = 12;            // size, its CRC-32, the body's CRC-32
 constexpr std::uint32_t largest_body = 1u << 20;  // far above any real entry
 constexpr std::uint32_t longest_text = 32767;     // the longest path Windows takes
 constexpr std::uint32_t largest_value = 1u << 16;
@@ -163,10 +163,13 @@ std::string encode_journal_entry(journal_entry const& entry) {
     case journal_entry::kind::done: break;
     }
     std::string const bytes = body.take();
-    writer out;
-    out.number(static_cast<std::uint32_t>(bytes.size()));
-    out.number(crc32_of(bytes.data(), bytes.size()));
-    return out.take() + bytes;
+    writer size;
+    size.number(static_cast<std::uint32_t>(bytes.size()));
+    std::string out = size.take();
+    writer checks;
+    checks.number(crc32_of(out.data(), out.size()));
+    checks.number(crc32_of(bytes.data(), bytes.size()));
+    return out + checks.take() + bytes;
 }
 
 journal_contents read_journal(std::string_view bytes) {
@@ -175,22 +178,27 @@ journal_contents read_journal(std::string_view bytes) {
     if (bytes.substr(0, header.size()) != header) return contents;
     bytes.remove_prefix(header.size());
     while (!bytes.empty()) {
-        // Less than a whole entry left: the last append, torn by the stop.
-        if (bytes.size() < entry_head) break;
-        std::uint32_t const size = number_at(bytes);
-        std::uint32_t const crc = number_at(bytes.substr(4));
-        if (size > largest_body) return contents;
-        if (bytes.size() - entry_head < size) break;
-        std::string_view const body = bytes.substr(entry_head, size);
-        bool const last = bytes.size() == entry_head + size;
-        std::optional<journal_entry> entry;
-        if (crc32_of(body.data(), body.size()) == crc) entry = decode_body(body);
-        if (!entry) {
-            if (last && crc32_of(body.data(), body.size()) != crc) break;  // torn in its body
-            return contents;
-        }
         // Nothing is ever appended after the end of the run.
         if (contents.done) return contents;
+        // Less than a head left: the last append, torn by the stop.
+        if (bytes.size() < entry_head) {
+            contents.torn_end = true;
+            break;
+        }
+        // A stop cuts bytes off, it changes none: a whole head checks.
+        std::uint32_t const size = number_at(bytes);
+        if (crc32_of(bytes.data(), 4) != number_at(bytes.substr(4)) || size > largest_body) return contents;
+        std::string_view const body = bytes.substr(entry_head, size);
+        bool const sound = body.size() == size && crc32_of(body.data(), body.size()) == number_at(bytes.substr(8));
+        if (!sound) {
+            // Cut short, or failing its CRC as the file's last bytes: torn
+            // while its bytes were on their way to the disk.
+            if (bytes.size() > entry_head + size) return contents;
+            contents.torn_end = true;
+            break;
+        }
+        std::optional<journal_entry> entry = decode_body(body);
+        if (!entry) return contents;
         if (entry->type == journal_entry::kind::done) contents.done = true;
         else contents.entries.push_back(std::move(*entry));
         bytes.remove_prefix(entry_head + size);

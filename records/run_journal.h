@@ -5,11 +5,15 @@
 // administrators can change.
 //
 // The file: a header ("LXJR", then the format version as a 32-bit number),
-// then entries, each its body's size and CRC-32 (32-bit little-endian
-// numbers) and the body: a kind byte and the kind's fields. Texts are their
-// UTF-16 length and units. An entry cut short or failing its CRC at the end
-// of the file is the one a stop tore, and is ignored; one anywhere else
-// makes the whole journal untrustworthy.
+// then entries, each a head of three 32-bit little-endian numbers (the
+// body's size, the CRC-32 of those four size bytes, the CRC-32 of the body)
+// and the body: a kind byte and the kind's fields. Texts are their UTF-16
+// length and units. The size has a check of its own so that a damaged size
+// is seen as damage wherever it lies, rather than as an entry that runs past
+// the end of the file. A stop tears only the last append: a head cut short,
+// or a whole head whose body is cut short or fails its CRC and ends the
+// file, is that torn entry, and is ignored; any other failure makes the
+// whole journal untrustworthy.
 #pragma once
 
 #include "product/product_path.h"
@@ -23,7 +27,7 @@
 namespace kiv {
 
 inline constexpr std::wstring_view journal_file_name = L"journal";
-inline constexpr std::uint32_t journal_version = 1;
+inline constexpr std::uint32_t journal_version = 2;
 
 struct journal_entry {
     enum class kind : std::uint8_t {
@@ -47,6 +51,10 @@ struct journal_contents {
     // false: no journal header, or an entry that is not the torn last one
     // is damaged; nothing in it may be acted on.
     bool trusted = false;
+    // A torn last entry was ignored. A stop tears the end so, but so would a
+    // file that lost its tail: what the run did after the entries read is
+    // unknown, and its working folder has to stay.
+    bool torn_end = false;
     bool done = false;  // the run reached its end
     std::vector<journal_entry> entries;  // the changes, in their order ("done" excluded)
 };

@@ -13,6 +13,7 @@
 #include "records/interrupted_runs.h"
 #include "records/log_format.h"
 #include "records/run_report.h"
+#include "records/setup_lock.h"
 #include "records/uninstall_log.h"
 #include "text/path_text.h"
 #include "uninstaller/installation_folder.h"
@@ -70,7 +71,7 @@ int run_uninstaller(uninstall_command const& command) {
     };
 
     // No setup program of the product may work at the same time.
-    kiv::named_mutex setup_mutex(setup_mutex_name(application_id()), false, true);
+    kiv::setup_lock setup_mutex(application_id());
     if (!setup_mutex.try_lock()) {
         report->line(error_text(ERROR_BUSY));
         if (!quiet) error_box(ERROR_BUSY);

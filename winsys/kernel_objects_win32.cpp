@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kiv {
 
@@ -54,30 +56,38 @@ void close(object_handle object) {
 
 namespace {
 
-// An absolute security descriptor whose DACL lets everyone open the object
-// with `access_mask`, and the security attributes that carry it.
-class everyone_descriptor {
+// An absolute security descriptor for a global object, and the security
+// attributes that carry it: everyone may open the object with `others_mask`,
+// the administrators and SYSTEM with `all_mask` (where that is more); with
+// `administrators_own`, they own it (the creator's default owner otherwise).
+class object_descriptor {
 public:
-    explicit everyone_descriptor(DWORD access_mask) {
-        DWORD acl_size = 0;
-        {
-            owned_sid everyone = make_well_known_sid(well_known_sid::everyone);
-            acl_size = sizeof(ACL) + sizeof(ACE_HEADER) + sizeof(ACCESS_MASK) +
-                       advapi32::GetLengthSid(everyone.get());
-            dacl_ = heap_block(acl_size);
-            advapi32::InitializeAcl(dacl_.as<ACL>(), acl_size);
-            advapi32::AddAccessAllowedAce(dacl_.as<ACL>(), access_mask, everyone.get());
-        }
+    object_descriptor(DWORD all_mask, DWORD others_mask, bool administrators_own) {
+        owned_sid const everyone = make_well_known_sid(well_known_sid::everyone);
+        administrators_ = make_well_known_sid(well_known_sid::administrators);
+        owned_sid const system = make_well_known_sid(well_known_sid::local_system);
+        std::vector<std::pair<PSID, DWORD>> entries;
+        if (others_mask != all_mask) entries = {{administrators_.get(), all_mask}, {system.get(), all_mask}};
+        entries.emplace_back(everyone.get(), others_mask);
+        DWORD acl_size = sizeof(ACL);
+        for (auto const& [sid, mask] : entries)
+            acl_size += sizeof(ACE_HEADER) + sizeof(ACCESS_MASK) + advapi32::GetLengthSid(sid);
+        dacl_ = heap_block(acl_size);
+        advapi32::InitializeAcl(dacl_.as<ACL>(), acl_size);
+        for (auto const& [sid, mask] : entries) advapi32::AddAccessAllowedAce(dacl_.as<ACL>(), mask, sid);
         descriptor_ = advapi32::InitializeSecurityDescriptor();
         advapi32::SetSecurityDescriptorDacl(descriptor_.get(), TRUE, dacl_.as<ACL>(), FALSE);
+        if (administrators_own)
+            advapi32::SetSecurityDescriptorOwner(descriptor_.get(), administrators_.get(), FALSE);
         attributes_ = {sizeof(SECURITY_ATTRIBUTES), descriptor_.get(), FALSE};
     }
-    everyone_descriptor(everyone_descriptor const&) = delete;
-    everyone_descriptor& operator=(everyone_descriptor const&) = delete;
+    object_descriptor(object_descriptor const&) = delete;
+    object_descriptor& operator=(object_descriptor const&) = delete;
 
     SECURITY_ATTRIBUTES* attributes() { return &attributes_; }
 
 private:
+    owned_sid administrators_;  // the owner's SID lives as long as the descriptor
     heap_block dacl_;
     heap_block descriptor_;
     SECURITY_ATTRIBUTES attributes_{};
@@ -86,11 +96,12 @@ private:
 static_assert(sizeof(SECURITY_ATTRIBUTES) == 12, "the 32-bit layout");
 
 template <class Create>
-object_handle create_global(std::wstring const& name, DWORD access_mask, Create create) {
+object_handle create_global(std::wstring const& name, DWORD all_mask, DWORD others_mask, bool administrators_own,
+                            Create create) {
     std::wstring const global_name = L"Global\\" + name;
-    std::optional<everyone_descriptor> security;
+    std::optional<object_descriptor> security;
     try {
-        security.emplace(access_mask);
+        security.emplace(all_mask, others_mask, administrators_own);
     } catch (long) {
         SetLastError(ERROR_CAN_NOT_COMPLETE);
         return nullptr;
@@ -105,16 +116,26 @@ object_handle create_global(std::wstring const& name, DWORD access_mask, Create 
 }  // namespace
 
 object_handle create_global_mutex(bool initial_owner, std::wstring const& name) {
-    return create_global(name, MUTEX_ALL_ACCESS, [&](SECURITY_ATTRIBUTES* security, wchar_t const* global_name) {
+    auto const create = [&](SECURITY_ATTRIBUTES* security, wchar_t const* global_name) {
         return CreateMutexW(security, initial_owner, global_name);
-    });
+    };
+    // Everyone else may find the mutex and see whether it is held
+    // (MUTANT_QUERY_STATE), never hold it (whoever may wait on it may keep
+    // it) nor change its rights. A process that may not name the
+    // administrators as owner (one that is not elevated) makes it with its
+    // own default owner, and the elevated programs then take no notice of it.
+    constexpr DWORD query_state = 0x0001;  // MUTANT_QUERY_STATE
+    object_handle const mutex = create_global(name, MUTEX_ALL_ACCESS, query_state, true, create);
+    if (mutex || GetLastError() != ERROR_INVALID_OWNER) return mutex;
+    return create_global(name, MUTEX_ALL_ACCESS, query_state, false, create);
 }
 
 object_handle create_global_semaphore(std::int32_t initial_count, std::int32_t maximum_count,
                                       std::wstring const& name) {
-    return create_global(name, SEMAPHORE_ALL_ACCESS, [&](SECURITY_ATTRIBUTES* security, wchar_t const* global_name) {
-        return CreateSemaphoreW(security, initial_count, maximum_count, global_name);
-    });
+    return create_global(name, SEMAPHORE_ALL_ACCESS, SEMAPHORE_ALL_ACCESS, false,
+                         [&](SECURITY_ATTRIBUTES* security, wchar_t const* global_name) {
+                             return CreateSemaphoreW(security, initial_count, maximum_count, global_name);
+                         });
 }
 
 }  // namespace kiv

@@ -10,7 +10,11 @@
 
 namespace kiv {
 
-// "Global\" + name, with a DACL that lets everyone open the object with full
+// "Global\" + name. The mutex is owned by the administrators (by the
+// creator's default owner where the creator may not name them), who with
+// SYSTEM may open it with full access; everyone else only with
+// MUTANT_QUERY_STATE, to find it and see whether it is held, never to hold
+// it or change its rights. The semaphore lets everyone open it with full
 // access. Null on failure. The last error afterwards is the creation's (so
 // ERROR_ALREADY_EXISTS can be tested), or ERROR_CAN_NOT_COMPLETE when the
 // security descriptor could not be built.

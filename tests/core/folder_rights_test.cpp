@@ -140,3 +140,38 @@ TEST(kept_by_administrators, a_deny_entry_before_an_allowing_one_does_not_make_i
     EXPECT_FALSE(kiv::kept_by_administrators(rights, guarded_rights::contents));
     EXPECT_FALSE(kiv::kept_by_administrators(rights, guarded_rights::names));
 }
+
+// A mutex that keeps the elevated programs out while someone holds it: only
+// when nobody but the administrators made it, or may wait on it (which takes
+// it) or give themselves that right.
+TEST(kept_by_administrators, a_mutex_that_others_may_take_or_made_is_not_kept) {
+    constexpr std::uint32_t mutex_all_access = 0x001F0001;
+    constexpr std::uint32_t query_state = 0x00000001;
+    constexpr std::uint32_t synchronize = 0x00100000;
+    constexpr std::uint32_t generic_execute = 0x20000000;
+    constexpr std::uint32_t generic_read = 0x80000000;
+    struct mutex_row {
+        char const* what;
+        bool owner_trusted, has_dacl;
+        std::uint32_t others;  // everyone's entry; 0: none
+        bool kept;
+    };
+    mutex_row const rows[] = {
+        {"the setup programs' own: others may query its state", true, true, query_state, true},
+        {"others may also read its rights", true, true, query_state | read_control | generic_read, true},
+        {"no entry for others", true, true, 0, true},
+        {"made with everyone's full access, as before", true, true, mutex_all_access, false},
+        {"others may wait on it", true, true, synchronize | query_state, false},
+        {"others may execute: wait", true, true, generic_execute, false},
+        {"others may change its rights", true, true, write_dac, false},
+        {"others may take its ownership", true, true, write_owner, false},
+        {"made by an ordinary user", false, true, query_state, false},
+        {"no DACL", true, false, 0, false},
+    };
+    for (mutex_row const& row : rows) {
+        kiv::object_rights rights{row.owner_trusted, row.has_dacl,
+                                  {{ace::allowed, 0, mutex_all_access, trustee::administrators}}};
+        if (row.others) rights.entries.push_back({ace::allowed, 0, row.others, trustee::other});
+        EXPECT_EQ(kiv::kept_by_administrators(rights, guarded_rights::taking), row.kept) << row.what;
+    }
+}

@@ -78,6 +78,9 @@ TEST(run_journal, a_journal_cut_at_any_byte_reads_as_its_complete_entries) {
         ASSERT_EQ(read.entries.size(), complete) << cut;
         for (std::size_t i = 0; i < complete; ++i) expect_same(read.entries[i], entries[i]);
         EXPECT_EQ(read.done, cut == whole.size()) << cut;
+        bool const between_entries = cut == kiv::journal_header().size() || cut == whole.size() ||
+                                     std::binary_search(ends.begin(), ends.end(), cut);
+        EXPECT_EQ(read.torn_end, !between_entries) << cut;
     }
 }
 
@@ -94,10 +97,13 @@ TEST(run_journal, damage_before_the_last_entry_makes_it_untrusted) {
         {"the header", 1, false},
         {"the version", 5, false},
         {"the first entry's size", header, false},
-        {"the first entry's CRC", header + 5, false},
+        {"the first entry's size check", header + 5, false},
+        {"the first entry's CRC", header + 9, false},
         {"the first entry's body", header + 12, false},
+        {"the last entry's size", last, false},
+        {"the last entry's size check", last + 4, false},
         {"the last entry's body: torn, ignored", whole.size() - 1, true},
-        {"the last entry's CRC: torn, ignored", last + 4, true},
+        {"the last entry's CRC: torn, ignored", last + 8, true},
     };
     for (auto const& c : cases) {
         std::string damaged = whole;
@@ -106,17 +112,46 @@ TEST(run_journal, damage_before_the_last_entry_makes_it_untrusted) {
         EXPECT_EQ(read.trusted, c.trusted) << c.what;
         if (read.trusted) {
             EXPECT_EQ(read.entries.size(), entries.size() - 1) << c.what;
+            EXPECT_TRUE(read.torn_end) << c.what;
+        }
+    }
+    // Every byte before the last entry's body CRC, changed in any bit: the
+    // journal cannot be trusted, however the change reads.
+    for (std::size_t at = 0; at < last + 8; ++at) {
+        for (int bit = 0; bit < 8; ++bit) {
+            std::string damaged = whole;
+            damaged[at] = static_cast<char>(damaged[at] ^ (1 << bit));
+            EXPECT_FALSE(kiv::read_journal(damaged).trusted) << "byte " << at << ", bit " << bit;
         }
     }
     // A sound entry of an unknown kind, and anything after the end.
     char const kind = 9;
-    std::uint32_t const crc = crc32_of(&kind, 1);
-    std::string unknown = kiv::journal_header() + std::string("\x01\0\0\0", 4);
-    for (int shift = 0; shift < 32; shift += 8) unknown += static_cast<char>(crc >> shift);
+    std::string const size("\x01\0\0\0", 4);
+    std::string unknown = kiv::journal_header() + size;
+    for (std::uint32_t const crc : {crc32_of(size.data(), size.size()), crc32_of(&kind, 1)})
+        for (int shift = 0; shift < 32; shift += 8) unknown += static_cast<char>(crc >> shift);
     unknown += kind;
     unknown += kiv::encode_journal_entry(entries.front());
     EXPECT_FALSE(kiv::read_journal(unknown).trusted);
     EXPECT_FALSE(kiv::read_journal(journal_of(entries, true) + kiv::encode_journal_entry(entries.front())).trusted);
+    EXPECT_FALSE(kiv::read_journal(journal_of(entries, true) + "\x01").trusted);
+}
+
+// A size field changed in the middle of the journal, so that its entry would
+// run past the end of the file or end exactly there, as a torn last entry
+// does: damage all the same, never the stop's torn end (which would let the
+// entries after it go unseen and their backups be deleted).
+TEST(run_journal, a_damaged_size_in_the_middle_is_not_a_torn_end) {
+    auto const entries = sample_entries();
+    std::string const whole = journal_of(entries, false);
+    std::size_t const second = kiv::journal_header().size() + kiv::encode_journal_entry(entries[0]).size();
+    std::uint32_t const to_the_end = static_cast<std::uint32_t>(whole.size() - second - 12);
+    for (std::uint32_t const size : {to_the_end, to_the_end + 1, to_the_end + 1000, 1u << 19}) {
+        std::string damaged = whole;
+        for (int i = 0; i < 4; ++i) damaged[second + i] = static_cast<char>(size >> 8 * i);
+        auto const read = kiv::read_journal(damaged);
+        EXPECT_FALSE(read.trusted) << "size " << size << ", " << read.entries.size() << " entries read";
+    }
 }
 
 namespace {

@@ -67,3 +67,19 @@ TEST(install_session, installed_state_and_text_copies_the_text_only_for_other_ve
         EXPECT_EQ(session.installed_state_and_text(nullptr), row.state);
     }
 }
+
+// The setup lock is one holder's at a time, whichever thread asks: the
+// administrators' lock belongs to the holder, not to a thread as a mutex
+// does.
+TEST(setup_lock, a_second_holder_is_kept_out_even_on_the_same_thread) {
+    kiv::setup_lock first(L"core-test.setup-lock");
+    kiv::setup_lock second(L"core-test.setup-lock");
+    ASSERT_TRUE(first.try_lock());
+    EXPECT_TRUE(first.try_lock()) << "taken already";
+    EXPECT_FALSE(second.try_lock());
+    EXPECT_FALSE(second.owned());
+    first.release();
+    EXPECT_FALSE(first.owned());
+    EXPECT_TRUE(second.try_lock());
+    EXPECT_FALSE(first.try_lock());
+}

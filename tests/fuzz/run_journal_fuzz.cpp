@@ -1,7 +1,7 @@
 // Fuzz target of the journal reader: any bytes are read without an escaping
 // exception; a trusted journal holds only entries that encode back to the
-// bytes they were read from, and every cut of it is trusted too, with no
-// more entries than the whole.
+// bytes they were read from (all of its bytes unless its end was torn), and
+// every cut of it is trusted too, with no more entries than the whole.
 #include "records/run_journal.h"
 
 #include "fuzz_support.h"
@@ -21,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (auto const& entry : read.entries) again += kiv::encode_journal_entry(entry);
     if (read.done) again += kiv::encode_journal_entry({});
     check(bytes.substr(0, again.size()) == again);
+    check(read.torn_end == (again.size() != size));
     kiv::journal_contents const reread = kiv::read_journal(again);
-    check(reread.trusted && reread.done == read.done && reread.entries.size() == read.entries.size());
+    check(reread.trusted && !reread.torn_end && reread.done == read.done &&
+          reread.entries.size() == read.entries.size());
     // A stop tears only the end: every shorter journal reads as a part.
     std::size_t const shorter = size - size / 3;
     if (shorter < kiv::journal_header().size()) return 0;

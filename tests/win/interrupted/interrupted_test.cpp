@@ -92,6 +92,8 @@ std::wstring marked_folder() {
     if (RegEnumValueW(key.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) return {};
     std::wstring text;
     kiv::read_string(key, name, text);
+    // "kept <folder>" once a start has undone the run and kept its folder.
+    if (text.starts_with(L"kept ")) return text.substr(5);
     std::size_t const second = text.find(L' ', text.find(L' ') + 1);
     return second == std::wstring::npos ? std::wstring() : text.substr(second + 1);
 }
@@ -168,6 +170,49 @@ TEST(interrupted_installation, a_damaged_journal_is_reported_and_left) {
     write_bytes(journal, whole);
     EXPECT_NE(next_start(L"journal mended").find(text(text_interrupted_run_undone, english)), std::wstring::npos);
     expect_machine(before, false, "undone once the journal is whole");
+}
+
+// A stopped run whose journal ends in a torn entry (cut in the middle of
+// its last append): the next start undoes what the journal names, reports
+// the journal as one it cannot read and keeps the folder and the mark, since
+// a journal that lost its tail reads the same. No later start undoes it
+// again: an installation made after it keeps its files. Once the folder is
+// gone, the mark goes too.
+TEST(interrupted_installation, a_torn_journal_is_undone_once_and_its_folder_kept) {
+    forget_installation();
+    machine_snapshot const before = product_snapshot();
+    ASSERT_EQ(run_stopping(stopping_setup(), L"/quiet", L"file_end#3"), stopped_code);
+    std::wstring const folder = marked_folder();
+    ASSERT_FALSE(folder.empty());
+    std::wstring const journal = folder + L"\\journal";
+    std::string const whole = read_bytes(journal);
+    ASSERT_GT(whole.size(), 40u);
+    write_bytes(journal, whole.substr(0, whole.size() - 3));
+    machine_snapshot const stopped = product_snapshot();
+    std::wstring const unreadable = format_text(text(text_interrupted_run_unreadable, english), folder);
+
+    std::wstring const reported = next_start(L"torn journal");
+    EXPECT_NE(reported.find(unreadable), std::wstring::npos) << kiv::wide_to_utf8(reported);
+    EXPECT_EQ(reported.find(text(text_interrupted_run_undone, english)), std::wstring::npos);
+    EXPECT_EQ(marked_folder(), folder) << "the mark stays";
+    EXPECT_EQ(read_bytes(journal), whole.substr(0, whole.size() - 3)) << "the folder stays, with its journal";
+    machine_snapshot const undone = product_snapshot();
+    EXPECT_FALSE(undone.differences_from(stopped).empty()) << "what the journal names is undone";
+    EXPECT_FALSE(undone.differences_from(before).empty()) << "the change of the torn entry stays";
+
+    EXPECT_EQ(run_stopping(setup_program_path(), L"/quiet"), static_cast<DWORD>(exit_success));
+    machine_snapshot const installed = product_snapshot();
+    std::wstring const again = next_start(L"torn journal, after an installation");
+    EXPECT_NE(again.find(unreadable), std::wstring::npos) << kiv::wide_to_utf8(again);
+    for (auto const& difference : product_snapshot().differences_from(installed))
+        ADD_FAILURE() << "undone again: " << kiv::wide_to_utf8(difference);
+
+    std::error_code ec;
+    std::filesystem::remove_all(kiv::native_path(folder), ec);
+    EXPECT_EQ(next_start(L"torn journal, folder removed").find(unreadable), std::wstring::npos);
+    EXPECT_TRUE(no_run_in_progress());
+    std::wstring const uninstaller = default_folder() + L"\\Uninstall.exe";
+    EXPECT_EQ(run_stopping(uninstaller, L"/quiet"), static_cast<DWORD>(exit_success));
 }
 
 // An update stopped after its first file, then the installed uninstaller:

@@ -1,7 +1,15 @@
-// The setup mutex and the instance count against another process of the
-// product (tests/fixtures/named_objects), and a second setup program.
+// The setup lock and mutex and the instance count against another process of
+// the product (tests/fixtures/named_objects), and a second setup program.
 // Every 32-bit process start costs seconds here: one helper serves the whole
 // suite, its steps in order, and every wait has a time limit.
+//
+// Every process here is an administrator's (Wine's user is one), and Wine
+// stores whatever owner a creator names: a mutex "made by an ordinary user"
+// is one whose owner is the helper's user and whose DACL lets everyone do
+// everything, as a user's program would make it, rather than one made by
+// another account. What the setup lock decides is read from that owner and
+// DACL, so it is the same decision that such a mutex meets on Windows.
+#include "guarded_files/folder_rights.h"
 #include "install/install_session.h"
 #include "product/application_id.h"
 #include "product/shared_objects.h"
@@ -13,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 using kiv::kernel_handle;
@@ -113,7 +122,7 @@ std::unique_ptr<helper_process> other_process::helper;
 }  // namespace
 
 TEST_F(other_process, try_lock_fails_while_the_other_process_holds_the_setup_mutex) {
-    kiv::named_mutex& setup_mutex = get_session().setup_mutex;
+    kiv::setup_lock& setup_mutex = get_session().setup_mutex;
     ASSERT_EQ(helper->ask("lock"), "1");
     EXPECT_FALSE(setup_mutex.try_lock());
     EXPECT_FALSE(setup_mutex.owned());
@@ -137,14 +146,65 @@ TEST_F(other_process, count_instances_sees_the_other_process_and_leaves_the_coun
     EXPECT_EQ(count_instances(), 1u) << "the destroyed counter took its unit back";
 }
 
+// Another elevated run (the helper taking the setup lock as a setup program
+// does) keeps this one out, and this one the other, in turn.
+TEST_F(other_process, two_elevated_runs_exclude_each_other) {
+    kiv::setup_lock& setup_mutex = get_session().setup_mutex;
+    ASSERT_EQ(helper->ask("setup"), "1");
+    EXPECT_FALSE(setup_mutex.try_lock());
+    EXPECT_FALSE(setup_mutex.owned());
+    ASSERT_EQ(helper->ask("unsetup"), "ok");
+    EXPECT_TRUE(setup_mutex.try_lock());
+    EXPECT_EQ(helper->ask("setup"), "0") << "this process holds it now";
+    setup_mutex.release();
+    EXPECT_EQ(helper->ask("setup"), "1");
+    EXPECT_EQ(helper->ask("unsetup"), "ok");
+}
+
+// The product's setup mutex made first, and held, by an ordinary user: the
+// elevated runs pass it by, and still keep each other out.
+TEST_F(other_process, a_setup_mutex_made_first_by_an_ordinary_user_keeps_no_administrator_out) {
+    ASSERT_EQ(helper->ask("squat"), "1");
+    std::wstring const squatted = application_id() + L"-squatted";
+    kiv::setup_lock first(squatted);
+    EXPECT_TRUE(first.try_lock());
+    kiv::setup_lock second(squatted);
+    EXPECT_FALSE(second.try_lock()) << "the administrators' lock keeps another run out on its own";
+    first.release();
+    EXPECT_TRUE(second.try_lock());
+}
+
+// The mutex that the product looks for is still made and held with the
+// lock: owned by the administrators, and open to others only to find it and
+// see that it is held.
+TEST_F(other_process, the_setup_mutex_is_made_for_the_product_and_kept_by_the_administrators) {
+    kiv::setup_lock& setup_mutex = get_session().setup_mutex;
+    ASSERT_TRUE(setup_mutex.try_lock());
+    EXPECT_EQ(helper->ask("lock"), "0") << "the product finds it held";
+    std::optional<kiv::object_rights> const rights = kiv::read_object_rights(setup_mutex.handle());
+    ASSERT_TRUE(rights);
+    EXPECT_TRUE(rights->owner_trusted);
+    EXPECT_TRUE(rights->has_dacl);
+    for (kiv::access_entry const& entry : rights->entries) {
+        if (entry.who == kiv::trustee::other) {
+            EXPECT_EQ(entry.mask, 0x0001u) << "MUTANT_QUERY_STATE only";
+        }
+    }
+    EXPECT_TRUE(kiv::kept_by_administrators(*rights, kiv::guarded_rights::taking));
+    setup_mutex.release();
+    EXPECT_EQ(helper->ask("lock"), "1") << "free for the product's registration run";
+    EXPECT_EQ(helper->ask("release"), "ok");
+}
+
 TEST_F(other_process, a_mutex_abandoned_by_an_ended_process_counts_as_taken) {
-    kiv::named_mutex& setup_mutex = get_session().setup_mutex;
+    kiv::setup_lock& setup_mutex = get_session().setup_mutex;
     ASSERT_EQ(helper->ask("lock"), "1");
+    ASSERT_EQ(helper->ask("setup"), "1");
     ASSERT_EQ(helper->ask("add"), "1");
     EXPECT_FALSE(setup_mutex.try_lock());
     helper->ask("abandon");
     ASSERT_TRUE(helper->ended());
-    EXPECT_TRUE(setup_mutex.try_lock());
+    EXPECT_TRUE(setup_mutex.try_lock()) << "the lock file went with its holder";
     EXPECT_TRUE(setup_mutex.owned());
     setup_mutex.release();
     // A process killed before its destructors ran cannot take its unit back.
