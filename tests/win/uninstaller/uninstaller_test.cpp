@@ -432,8 +432,19 @@ TEST_F(installed_product, removes_the_installation_in_its_language_and_keeps_wha
     auto const in_temporary_before = pending_with(L"\\veltrand_uninstall_");
     auto const moved_before = pending_with(L"\\veltrand_restart_");
     std::wstring const final_uninstaller = kiv::folder_final_path(install) + L"\\Uninstall.exe";
-    run_result const run = run_answering(uninstaller, yes_then_ok);
+    // What the final message tells of is done when it shows.
+    bool log_at_message = true;
+    bool entry_at_message = true;
+    run_result const run = run_answering(uninstaller, [&](std::vector<shown_box> const& boxes) {
+        if (boxes.size() == 2) {
+            log_at_message = exists(log_path) || exists(install + L"\\Uninstall.sums");
+            entry_at_message = key_exists(registry_root::local_machine, uninstall_key());
+        }
+        return yes_then_ok(boxes);
+    });
     ASSERT_EQ(run.boxes.size(), 2u);
+    EXPECT_FALSE(log_at_message) << "the log and its companion go before the message";
+    EXPECT_FALSE(entry_at_message);
     std::wstring const title = text_in(text_uninstaller, 2) + L" \u2013 " + product_full_name();
     EXPECT_EQ(run.boxes[0].caption, title);
     EXPECT_EQ(run.boxes[0].text, format_text(text_in(text_confirm_uninstall, 2), product_full_name()));
@@ -447,8 +458,9 @@ TEST_F(installed_product, removes_the_installation_in_its_language_and_keeps_wha
     EXPECT_EQ(run.exit_code, 0);
 
     // The copy, left below the system's temporary folder, which only
-    // administrators may change, removes the uninstaller, its log and the
-    // folders that held them once the uninstaller has ended.
+    // administrators may change, removes the uninstaller and the folders
+    // that held it once the uninstaller has ended; its log went before the
+    // message.
     EXPECT_TRUE(wait_until_gone(uninstaller));
     EXPECT_TRUE(wait_until_gone(root / L"Veltrand Works"));
     EXPECT_FALSE(exists(log_path));
