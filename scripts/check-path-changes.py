@@ -24,6 +24,23 @@ CRT = r"(?:_wremove|_wrename|_wmkdir|_wrmdir|_wchmod|_wunlink)"
 STD = r"(?:std::filesystem|fs)::(?:create_directory|create_directories|create_directory_symlink|create_symlink" \
       r"|create_hard_link|remove|remove_all|rename|copy|copy_file|copy_symlink|permissions|resize_file" \
       r"|last_write_time)"
+# What is still done by a path, each to be moved into the file layer: the
+# file and the call, so that nothing new joins them unnoticed.
+REMAINING = {
+    ("winsys/file_status_win32.cpp", "SetFileAttributesW"),
+    ("winsys/file_status_win32.cpp", "CreateDirectoryW"),
+    ("winsys/file_system_posix.cpp", "fs::permissions"),
+    ("winsys/file_system_posix.cpp", "fs::rename"),
+    ("winsys/file_system_win32.cpp", "SetFileAttributesW"),
+    ("winsys/file_system_win32.cpp", "MoveFileExW"),
+    ("records/key_backup.cpp", "std::filesystem::remove"),
+    ("records/replaced_file.cpp", "std::filesystem::remove"),
+    ("records/rollback.cpp", "fs::remove"),
+    ("records/uninstall_log.cpp", "fs::create_directory"),
+    ("install/directx_setup.cpp", "DeleteFileW"),
+    ("install/installation.cpp", "SetFileAttributesW"),
+}
+
 CALL = re.compile(r"(?<![\w:])(?:::)?(" + WIN32 + r"|" + CRT + r")\s*\(|(" + STD + r")\s*\(")
 COMMENT = re.compile(r"//.*$")
 
@@ -50,18 +67,25 @@ def faults_in(path):
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
     faults = []
+    remaining = set()
     for folder in CHECKED:
         for path in sorted((root / folder).rglob("*")):
             if path.suffix in SOURCES and path.is_file():
+                name = path.relative_to(root).as_posix()
                 for number, call in faults_in(path):
-                    faults.append(f"{path.relative_to(root)}:{number}: {call} changes the file system by a path")
+                    if (name, call) in REMAINING:
+                        remaining.add((name, call))
+                    else:
+                        faults.append(f"{name}:{number}: {call} changes the file system by a path")
+    for name, call in sorted(REMAINING - remaining):
+        faults.append(f"{name}: no longer calls {call}: take it off the list of what remains")
     for fault in faults:
         print(fault)
     if faults:
         print(f"{len(faults)} changes by path outside guarded_files/: create, delete, rename, copy and change "
               "attributes or rights relative to a held folder there")
         return 1
-    print("path changes: none outside guarded_files/")
+    print(f"path changes: none outside guarded_files/ but the {len(remaining)} listed as remaining")
     return 0
 
 

@@ -13,6 +13,9 @@ status=0
 echo "== folder order"
 python3 "$root/scripts/check-layers.py" "$root" || status=1
 
+echo "== changes by path outside the file layer"
+python3 "$root/scripts/check-path-changes.py" "$root" || status=1
+
 echo "== native tests"
 ctest --test-dir "$root/build/native" --output-on-failure || status=1
 

@@ -178,10 +178,6 @@ BOOL GetFileSecurityW(wchar_t const* path, SECURITY_INFORMATION requested, PSECU
                                                  length_needed);
 }
 
-BOOL SetFileSecurityW(wchar_t const* path, SECURITY_INFORMATION information, PSECURITY_DESCRIPTOR descriptor) {
-    return checked<decltype(::SetFileSecurityW)>(entry::set_file_security, path, information, descriptor);
-}
-
 BOOL GetKernelObjectSecurity(HANDLE object, SECURITY_INFORMATION requested, PSECURITY_DESCRIPTOR descriptor,
                              DWORD length, DWORD* length_needed) {
     return checked<decltype(::GetKernelObjectSecurity)>(entry::get_kernel_object_security, object, requested,

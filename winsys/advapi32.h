@@ -63,7 +63,9 @@ BOOL SetSecurityDescriptorControl(PSECURITY_DESCRIPTOR descriptor, SECURITY_DESC
 
 BOOL GetFileSecurityW(wchar_t const* path, SECURITY_INFORMATION requested, PSECURITY_DESCRIPTOR descriptor,
                       DWORD length, DWORD* length_needed);
-BOOL SetFileSecurityW(wchar_t const* path, SECURITY_INFORMATION information, PSECURITY_DESCRIPTOR descriptor);
+// Rights are written only through an open handle (below), never by a path
+// that someone could point elsewhere meanwhile: SetFileSecurityW stays bound
+// but has no caller.
 
 // The same for an open file or folder, so that the security read and
 // written is that of the object that was opened, not of whatever its path
