@@ -7,6 +7,7 @@
 
 #include "product/run_command.h"
 #include "product/text_ids.h"
+#include "text/path_text.h"
 #include "support/run_program.h"
 #include "support/work_parent_places.h"
 
@@ -96,6 +97,21 @@ std::wstring marked_folder() {
     if (text.starts_with(L"kept ")) return text.substr(5);
     std::size_t const second = text.find(L' ', text.find(L' ') + 1);
     return second == std::wstring::npos ? std::wstring() : text.substr(second + 1);
+}
+
+// The lines of a report, without their ends and without empty ones.
+std::vector<std::wstring> report_lines(std::wstring const& text) {
+    std::vector<std::wstring> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(L'\n', at);
+        if (end == std::wstring::npos) end = text.size();
+        std::wstring line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        if (!line.empty()) lines.push_back(std::move(line));
+        at = end + 1;
+    }
+    return lines;
 }
 
 // Makes an installed file hold other bytes, keeping its attributes, as the
@@ -202,8 +218,10 @@ TEST(interrupted_installation, a_torn_journal_is_undone_once_and_its_folder_kept
 
     EXPECT_EQ(run_stopping(setup_program_path(), L"/quiet"), static_cast<DWORD>(exit_success));
     machine_snapshot const installed = product_snapshot();
+    // Reported as it is, and nothing of it tried again (the installation's
+    // read-only programs would only refuse to go).
     std::wstring const again = next_start(L"torn journal, after an installation");
-    EXPECT_NE(again.find(unreadable), std::wstring::npos) << kiv::wide_to_utf8(again);
+    EXPECT_EQ(report_lines(again), std::vector<std::wstring>{unreadable}) << kiv::wide_to_utf8(again);
     for (auto const& difference : product_snapshot().differences_from(installed))
         ADD_FAILURE() << "undone again: " << kiv::wide_to_utf8(difference);
 
@@ -211,8 +229,16 @@ TEST(interrupted_installation, a_torn_journal_is_undone_once_and_its_folder_kept
     std::filesystem::remove_all(kiv::native_path(folder), ec);
     EXPECT_EQ(next_start(L"torn journal, folder removed").find(unreadable), std::wstring::npos);
     EXPECT_TRUE(no_run_in_progress());
+    // Removed, for the scenarios after this one. The folders that the torn
+    // entry's file kept from being removed were found in place by the
+    // installation, which leaves them to whoever made them.
     std::wstring const uninstaller = default_folder() + L"\\Uninstall.exe";
     EXPECT_EQ(run_stopping(uninstaller, L"/quiet"), static_cast<DWORD>(exit_success));
+    EXPECT_TRUE(setup_wizard::wait_until([&] { return !exists(uninstaller); }, 90000));
+    for (std::wstring const& left :
+         {default_folder() + L"\\Lang", default_folder(), std::wstring(parent_of(default_folder()))})
+        RemoveDirectoryW(left.c_str());
+    compare_after_removal(uninstaller, before);
 }
 
 // An update stopped after its first file, then the installed uninstaller:
