@@ -15,7 +15,7 @@ run_report::run_report(std::optional<std::wstring> const& path) {
         throw std::filesystem::filesystem_error("cannot create file", std::filesystem::path(*path),
                                                 std::make_error_code(std::errc::invalid_argument));
     folders_.emplace(L"", std::wstring(parent_of(full)));
-    file_.emplace(full);
+    file_.emplace(*folders_, full);
 }
 
 void run_report::text(std::wstring_view text) {

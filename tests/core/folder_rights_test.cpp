@@ -3,9 +3,14 @@
 // of a trusted log and the folders on the way to a name removed at the next
 // restart must pass.
 #include "guarded_files/folder_rights.h"
+#include "guarded_files/folders_on_way.h"
+#include "guarded_files/link_guard.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -139,4 +144,35 @@ TEST(kept_by_administrators, a_deny_entry_before_an_allowing_one_does_not_make_i
                                      {ace::allowed, 0, write_data | delete_right, trustee::other}}};
     EXPECT_FALSE(kiv::kept_by_administrators(rights, guarded_rights::contents));
     EXPECT_FALSE(kiv::kept_by_administrators(rights, guarded_rights::names));
+}
+
+// Which folder on the way to an installation folder someone else may rename
+// or replace: the first existing one, from the root down, whose rights do
+// not keep that from them; folders still to be made are not looked at.
+namespace {
+std::wstring renamable_by_users;  // the one folder whose rights let the Users group delete what is in it
+
+std::optional<kiv::object_rights> rights_on_the_way(std::wstring const& path) {
+    kiv::object_rights rights{true, true, program_files_entries()};
+    if (path == renamable_by_users)
+        rights.entries.push_back({ace::allowed, inherit_all, modify | delete_child, trustee::other});
+    return rights;
+}
+}  // namespace
+
+TEST(folders_on_way, the_first_existing_folder_that_others_can_rename_is_named) {
+    scratch_folder folder;
+    std::wstring const games = kiv::normal_absolute_path(folder / L"Games");
+    std::wstring const install = kiv::normal_absolute_path(folder / L"Games/Lumenix 8");
+    std::filesystem::create_directory(kiv::native_path(games));
+    auto const previous = kiv::replace_rights_prober(&rights_on_the_way);
+    renamable_by_users.clear();
+    EXPECT_EQ(kiv::folder_others_can_rename(install), L"");
+    renamable_by_users = games;
+    EXPECT_EQ(kiv::folder_others_can_rename(install), games);
+    EXPECT_EQ(kiv::folder_others_can_rename(games), games);
+    renamable_by_users = install;  // not made yet: the run makes it protected
+    EXPECT_EQ(kiv::folder_others_can_rename(install), L"");
+    EXPECT_EQ(kiv::folder_others_can_rename(L"relative\\folder"), L"");
+    kiv::replace_rights_prober(previous);
 }

@@ -134,7 +134,8 @@ TEST(payload_extraction_win, verifies_and_extracts_into_the_real_folders) {
 TEST(payload_files_win, a_file_being_written_may_be_read_but_not_written_by_others) {
     scratch_folder folder;
     std::wstring const path = folder / L"busy.bin";
-    kiv::file_writer writer(path);
+    kiv::folder_chain const held(folder.path(), folder.path());
+    kiv::file_writer writer(held, path);
     writer.write("abc", 3);
     handle_holder reader{CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                      OPEN_EXISTING, 0, nullptr)};
