@@ -14,11 +14,12 @@ namespace detail {
 // An open file of this machine with its path, closed at the end of its life.
 class open_file {
 public:
+    enum class mode { read, write };
     // Read, by its path.
     explicit open_file(std::wstring const& path);
-    // Written, and made relative to the handle by which `folders` holds the
-    // file's folder: never by its path.
-    open_file(std::wstring const& path, folder_chain const& folders);
+    // Read or written (made when missing), relative to the handle by which
+    // `folders` holds the file's folder: never by its path.
+    open_file(std::wstring const& path, folder_chain const& folders, mode how);
     ~open_file();
     open_file(open_file const&) = delete;
     open_file& operator=(open_file const&) = delete;
@@ -44,7 +45,8 @@ public:
 // While it is open other processes may read the file but not write it.
 class file_writer {
 public:
-    file_writer(folder_chain const& folders, std::wstring const& path) : file_(path, folders) {}
+    file_writer(folder_chain const& folders, std::wstring const& path)
+        : file_(path, folders, detail::open_file::mode::write) {}
 
     void write(void const* data, std::size_t size);
     // Writes what the system still holds of the file to the disk.
@@ -62,6 +64,11 @@ private:
 class file_reader {
 public:
     explicit file_reader(std::wstring const& path) : file_(path) {}
+    // The file `path`, opened as itself relative to the handle by which
+    // `folders` holds its folder (a file written there is read back from the
+    // same folder, whatever its name leads to meanwhile).
+    file_reader(folder_chain const& folders, std::wstring const& path)
+        : file_(path, folders, detail::open_file::mode::read) {}
 
     // Up to `size` bytes into `buffer`; 0 at the end of the file.
     std::size_t read(void* buffer, std::size_t size);

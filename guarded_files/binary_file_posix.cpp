@@ -44,6 +44,18 @@ int open_for_writing(std::wstring const& path, folder_chain const& folders) {
     return descriptor;
 }
 
+int open_for_reading(std::wstring const& path, folder_chain const& folders) {
+    auto const [parent, name] = parent_and_name(path);
+    int const folder = name.empty() ? -1 : folders.held_folder(parent);
+    if (folder < 0) {
+        errno = ENOENT;
+        throw_errno("cannot open file", path);
+    }
+    int const descriptor = ::openat(folder, native_path(name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) throw_errno("cannot open file", path);
+    return descriptor;
+}
+
 int open_for_reading(std::wstring const& path) {
     int const descriptor = ::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) throw_errno("cannot open file", path);
@@ -54,8 +66,9 @@ int open_for_reading(std::wstring const& path) {
 
 detail::open_file::open_file(std::wstring const& path) : path(path), descriptor(open_for_reading(path)) {}
 
-detail::open_file::open_file(std::wstring const& path, folder_chain const& folders)
-    : path(path), descriptor(open_for_writing(path, folders)) {}
+detail::open_file::open_file(std::wstring const& path, folder_chain const& folders, mode how)
+    : path(path),
+      descriptor(how == mode::write ? open_for_writing(path, folders) : open_for_reading(path, folders)) {}
 
 detail::open_file::~open_file() {
     if (descriptor >= 0) ::close(descriptor);

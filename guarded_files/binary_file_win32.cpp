@@ -55,6 +55,18 @@ HANDLE open_for_writing(std::wstring const& path, folder_chain const& folders) {
     return handle;
 }
 
+HANDLE open_for_reading(std::wstring const& path, folder_chain const& folders) {
+    auto const [parent, name] = parent_and_name(path);
+    HANDLE const folder = name.empty() ? nullptr : folders.held_folder(parent);
+    if (!folder) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        throw_last_error("cannot open file", path);
+    }
+    HANDLE const handle = open_in(folder, name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE).release();
+    if (!handle) throw_last_error("cannot open file", path);
+    return handle;
+}
+
 HANDLE open_for_reading(std::wstring const& path) {
     HANDLE const handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -66,8 +78,8 @@ HANDLE open_for_reading(std::wstring const& path) {
 
 detail::open_file::open_file(std::wstring const& path) : path(path), handle(open_for_reading(path)) {}
 
-detail::open_file::open_file(std::wstring const& path, folder_chain const& folders)
-    : path(path), handle(open_for_writing(path, folders)) {}
+detail::open_file::open_file(std::wstring const& path, folder_chain const& folders, mode how)
+    : path(path), handle(how == mode::write ? open_for_writing(path, folders) : open_for_reading(path, folders)) {}
 
 detail::open_file::~open_file() {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);

@@ -174,7 +174,7 @@ std::optional<bool> owner_from_file_system(std::wstring const& path);
 // Deletes the file or empty folder `path` below `base` without following a
 // link: the folders on the way are held, the object is opened as itself
 // relative to its folder's handle (a link at the end is deleted as a link,
-// never its target; a read-only attribute is cleared on that handle) and
+// never its target; a read-only file is refused, as Windows refuses it) and
 // deleted by that handle once its final path is known to lie below `base`.
 // `path` may be the base itself, whose folders are then held from the root
 // of its path. False when nothing is there (a folder on the way missing
@@ -185,8 +185,9 @@ bool remove_below(std::wstring const& base, std::wstring const& path);
 // Deletes the folder `folder` below `base` with everything in it, without
 // following a link inside it (a link is deleted as a link): the folders
 // from the base are held, and what is inside is listed, opened and deleted
-// relative to the handle of its folder, never by a path. For folders of the
-// program's own that only administrators can change. Returns false when
+// relative to the handle of its folder, never by a path (read-only
+// attributes cleared on the handles). For folders of the program's own that
+// only administrators can change. Returns false when
 // something could not be deleted; never throws.
 bool remove_tree_below(std::wstring const& base, std::wstring const& folder) noexcept;
 

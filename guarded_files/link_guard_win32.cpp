@@ -22,8 +22,8 @@ namespace {
 constexpr DWORD held_access = FILE_READ_ATTRIBUTES | READ_CONTROL;
 constexpr DWORD held_sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-// What a deletion needs of the object: the right to delete, and to clear a
-// read-only attribute that would refuse it.
+// What a deletion needs of the object: the right to delete, and, in a tree
+// of the program's own, to clear a read-only attribute that would refuse it.
 constexpr DWORD removal_access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
 
 // The held object must be a folder and no link.
@@ -57,9 +57,16 @@ void put_back_attributes(HANDLE object, DWORD attributes) {
     SetFileInformationByHandle(object, FileBasicInfo, &basic, sizeof basic);
 }
 
-// Deletes the open object (opened with removal_access), a read-only one
-// too; false, with its attributes as they were, when it stays.
+// Deletes the open object (opened with DELETE access); a read-only one is
+// refused (ERROR_ACCESS_DENIED).
 bool dispose(HANDLE object) {
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    return SetFileInformationByHandle(object, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
+// The same for a read-only one too (opened with removal_access); false,
+// with its attributes as they were, when it stays.
+bool dispose_read_only_too(HANDLE object) {
     std::optional<DWORD> const before = change_read_only(object, false);
     FILE_DISPOSITION_INFO disposition{TRUE};
     if (SetFileInformationByHandle(object, FileDispositionInfo, &disposition, sizeof disposition)) return true;
@@ -107,7 +114,7 @@ bool empty_folder(HANDLE folder) {
         bool const inner_folder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
                                   !(information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
         if (inner_folder && !empty_folder(object.get())) complete = false;
-        if (!dispose(object.get())) complete = false;
+        if (!dispose_read_only_too(object.get())) complete = false;
     }
     return complete;
 }
@@ -212,7 +219,7 @@ bool remove_tree_below(std::wstring const& base, std::wstring const& folder) noe
         if (is_link(tree.get())) return dispose(tree.get());  // the link goes, not what it leads to
         if (!object_lies_below(base, tree.get())) return false;
         bool const emptied = empty_folder(tree.get());
-        return dispose(tree.get()) && emptied;
+        return dispose_read_only_too(tree.get()) && emptied;
     } catch (std::exception const&) {
         return false;
     }

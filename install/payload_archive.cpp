@@ -90,11 +90,11 @@ std::size_t payload_archive::write_entry_data(char const* data, std::size_t size
         if (!skipping_) {
             file_->close();
             file_.reset();
+            // Read back from the folder it was written into, by its held
+            // handle, whatever the name leads to meanwhile.
+            std::uint32_t const written = file_crc32(*folders_, entry.destination);
             folders_.reset();
-            // Read back where it was written: its folders were made for the
-            // normal form of its path, "." and ".." resolved by name.
-            std::wstring const written = kiv::normal_absolute_path(entry.destination);
-            if (file_crc32(written.empty() ? entry.destination : written) != entry.crc32)
+            if (written != entry.crc32)
                 throw_compress_error(compress_errc::invalid_checksum);
             notify(notification::file_end{&entry});
         }

@@ -50,8 +50,10 @@ std::error_code put_back(log_record const& record) {
 // Deletes a backup, relative to the run's folder that holds it (a read-only
 // one too: a moved program keeps its attribute); errors are ignored.
 void remove_backup(std::wstring const& backup) {
+    std::wstring const folder = parent_and_name(backup).first;
+    set_read_only_below(folder, backup, false);
     try {
-        remove_below(parent_and_name(backup).first, backup);
+        remove_below(folder, backup);
     } catch (fs::filesystem_error const&) {
     }
 }
