@@ -15,17 +15,17 @@ namespace detail {
 class open_file {
 public:
     enum class mode { read, write };
-    open_file(std::wstring const& path, mode how);
-    // Written, and made relative to the folder that `folders` holds when it
-    // holds the file's folder.
-    open_file(std::wstring const& path, folder_chain const& folders);
+    // Read, by its path.
+    explicit open_file(std::wstring const& path);
+    // Read or written (made when missing), relative to the handle by which
+    // `folders` holds the file's folder: never by its path.
+    open_file(std::wstring const& path, folder_chain const& folders, mode how);
     ~open_file();
     open_file(open_file const&) = delete;
     open_file& operator=(open_file const&) = delete;
 
     // Closes the file now and reports a failed close.
     void close();
-
     std::wstring path;
 #ifdef _WIN32
     void* handle;
@@ -35,18 +35,22 @@ public:
 };
 }  // namespace detail
 
-// Creates a file or truncates an existing one. While it is open other
-// processes may read the file but not write it.
+// Creates a file or empties an existing one, in a folder that `folders`
+// holds (its end, or one on its way): the file is made relative to the
+// handle of its folder, so that no name above it is resolved again (a held
+// folder that someone turned into a link meanwhile is never followed), and
+// a folder that the chain does not hold is never reached by its path (the
+// write fails as for a missing folder). An existing file that is a link or
+// has a second name (a hard link) is refused before anything is changed.
+// While it is open other processes may read the file but not write it.
 class file_writer {
 public:
-    explicit file_writer(std::wstring const& path) : file_(path, detail::open_file::mode::write) {}
-    // The same below folders that `folders` holds: the file is made relative
-    // to the handle of its folder, so that no name above it is resolved
-    // again (a held folder that someone turned into a link meanwhile is
-    // never followed).
-    file_writer(folder_chain const& folders, std::wstring const& path) : file_(path, folders) {}
+    file_writer(folder_chain const& folders, std::wstring const& path)
+        : file_(path, folders, detail::open_file::mode::write) {}
 
     void write(void const* data, std::size_t size);
+    // Writes what the system still holds of the file to the disk.
+    void flush();
     // Closes the file and reports a failed close; without this call the file
     // is closed silently.
     void close() { file_.close(); }
@@ -59,7 +63,12 @@ private:
 // meanwhile.
 class file_reader {
 public:
-    explicit file_reader(std::wstring const& path) : file_(path, detail::open_file::mode::read) {}
+    explicit file_reader(std::wstring const& path) : file_(path) {}
+    // The file `path`, opened as itself relative to the handle by which
+    // `folders` holds its folder (a file written there is read back from the
+    // same folder, whatever its name leads to meanwhile).
+    file_reader(folder_chain const& folders, std::wstring const& path)
+        : file_(path, folders, detail::open_file::mode::read) {}
 
     // Up to `size` bytes into `buffer`; 0 at the end of the file.
     std::size_t read(void* buffer, std::size_t size);

@@ -24,29 +24,24 @@ namespace {
 // WriteFile and ReadFile take a DWORD count.
 constexpr std::size_t max_transfer = 1u << 30;
 
-// A file to write is opened as itself: an existing link there is never
-// followed, and an existing file with a second name (a hard link that someone
-// else made to a file elsewhere) is not written through. Only then is it
-// emptied, as CREATE_ALWAYS would have done.
-// With a `folder` handle the file is opened relative to it.
-HANDLE open_for_writing(std::wstring const& path, HANDLE folder = nullptr) {
+// A file to write is opened as itself, relative to the handle of its held
+// folder: an existing link there is never followed, and an existing file
+// with a second name (a hard link that someone else made to a file
+// elsewhere) is not written through. Only then is it emptied, as
+// CREATE_ALWAYS would have done. A folder that the chain does not hold is
+// missing: the file is never reached by its path instead.
+HANDLE open_for_writing(std::wstring const& path, folder_chain const& folders) {
     DWORD constexpr access = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    bool existed = false;
-    if (folder) {
-        bool created = false;
-        std::size_t const split = path.find_last_of(L"\\/");
-        handle = open_file_in(folder, path.substr(split == std::wstring::npos ? 0 : split + 1), access,
-                              FILE_SHARE_READ, created)
-                     .release();
-        existed = !created;
-    } else {
-        handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    auto const [parent, name] = parent_and_name(path);
+    HANDLE const folder = name.empty() ? nullptr : folders.held_folder(parent);
+    if (!folder) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        throw_last_error("cannot create file", path);
     }
+    bool created = false;
+    HANDLE const handle = open_file_in(folder, name, access, FILE_SHARE_READ, created).release();
     if (!handle || handle == INVALID_HANDLE_VALUE) throw_last_error("cannot create file", path);
-    if (!existed) return handle;
+    if (created) return handle;
     BY_HANDLE_FILE_INFORMATION information{};
     bool const plain = GetFileInformationByHandle(handle, &information) &&
                        !(information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
@@ -60,8 +55,19 @@ HANDLE open_for_writing(std::wstring const& path, HANDLE folder = nullptr) {
     return handle;
 }
 
-HANDLE open_handle(std::wstring const& path, detail::open_file::mode how) {
-    if (how == detail::open_file::mode::write) return open_for_writing(path);
+HANDLE open_for_reading(std::wstring const& path, folder_chain const& folders) {
+    auto const [parent, name] = parent_and_name(path);
+    HANDLE const folder = name.empty() ? nullptr : folders.held_folder(parent);
+    if (!folder) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        throw_last_error("cannot open file", path);
+    }
+    HANDLE const handle = open_in(folder, name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE).release();
+    if (!handle) throw_last_error("cannot open file", path);
+    return handle;
+}
+
+HANDLE open_for_reading(std::wstring const& path) {
     HANDLE const handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) throw_last_error("cannot open file", path);
@@ -70,10 +76,10 @@ HANDLE open_handle(std::wstring const& path, detail::open_file::mode how) {
 
 }  // namespace
 
-detail::open_file::open_file(std::wstring const& path, mode how) : path(path), handle(open_handle(path, how)) {}
+detail::open_file::open_file(std::wstring const& path) : path(path), handle(open_for_reading(path)) {}
 
-detail::open_file::open_file(std::wstring const& path, folder_chain const& folders)
-    : path(path), handle(open_for_writing(path, folders.held_folder(path.substr(0, path.find_last_of(L"\\/"))))) {}
+detail::open_file::open_file(std::wstring const& path, folder_chain const& folders, mode how)
+    : path(path), handle(how == mode::write ? open_for_writing(path, folders) : open_for_reading(path, folders)) {}
 
 detail::open_file::~open_file() {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
@@ -95,6 +101,10 @@ void file_writer::write(void const* data, std::size_t size) {
         bytes += written;
         size -= written;
     }
+}
+
+void file_writer::flush() {
+    if (!FlushFileBuffers(file_.handle)) throw_last_error("cannot write file", file_.path);
 }
 
 std::size_t file_reader::read(void* buffer, std::size_t size) {

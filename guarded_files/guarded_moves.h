@@ -7,7 +7,10 @@
 // opened as itself and moved by its handle.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 namespace kiv {
 
@@ -29,5 +32,20 @@ bool set_aside_below(std::wstring const& base, std::wstring const& path, std::ws
 // then deleted).
 // Throws std::filesystem::filesystem_error.
 void put_back_below(std::wstring const& backup, std::wstring const& base, std::wstring const& path);
+
+// Puts `content` in the place of the file `path` below `base` (empty: the
+// root of the path) in one step, for a file that holds something worth
+// keeping (the uninstall log): the content goes into a fresh file beside
+// it, made relative to the handle of the held folder (never over anything
+// there), reaches the disk, and is renamed by its handle over the earlier
+// file (replacing it, the folder's handle as the rename's root), so that
+// `path` is either the earlier file or the new one, never a part of either;
+// the new file then gets `attributes` (Windows' bits, file_system.h: without
+// Windows only read-only counts) on its handle, and its rename is flushed
+// too. An earlier file that is read-only loses that attribute on its handle
+// first and gets it back when the replacement fails. False, with `ec` set,
+// when any step failed: `path` is then as it was, and the fresh file gone.
+bool replace_below(std::wstring const& base, std::wstring const& path, std::string_view content,
+                   std::uint32_t attributes, std::error_code& ec);
 
 }  // namespace kiv

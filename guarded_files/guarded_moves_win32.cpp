@@ -6,21 +6,28 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <exception>
+#include <iterator>
+#include <optional>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace kiv {
 
 namespace {
 
-// The full form of `path`, which must lie below `base`.
-std::wstring checked_below(std::wstring const& base, std::wstring const& path) {
-    std::wstring whole = normal_absolute_path(path);
-    if (whole.empty() || !is_inside(base, whole) || whole.find_last_of(L'\\') == std::wstring::npos)
+// The folder and name of `path`, which must lie below `base` (not be the
+// base itself).
+std::pair<std::wstring, std::wstring> checked_below(std::wstring const& base, std::wstring const& path) {
+    std::wstring const whole = normal_absolute_path(path);
+    auto parts = parent_and_name(whole);
+    if (parts.second.empty() || !is_inside(base, whole) || is_inside(whole, base))
         throw_link_refused("outside its folder", path);
-    return whole;
+    return parts;
 }
 
 // A plain file with one name: not a link, not a folder, not a second name
@@ -88,10 +95,12 @@ constexpr DWORD file_access = DELETE | GENERIC_READ | FILE_READ_ATTRIBUTES | FIL
 }  // namespace
 
 bool set_aside_below(std::wstring const& base, std::wstring const& path, std::wstring const& backup, bool copy) {
-    std::wstring const whole = checked_below(base, path);
-    std::wstring const parent = whole.substr(0, whole.find_last_of(L'\\'));
+    auto const [parent, name] = checked_below(base, path);
+    std::wstring const whole = normal_absolute_path(path);
     folder_chain const chain(base, parent);
-    kernel_handle const file = open_as_itself_in(chain.held_folder(parent), whole, file_access, FILE_SHARE_READ);
+    HANDLE const folder = chain.held_folder(parent);
+    if (!folder) return false;  // a folder on the way is missing: so is the file
+    kernel_handle const file = open_in(folder, name, file_access, FILE_SHARE_READ);
     if (!file) {
         DWORD const code = GetLastError();
         if (is_missing_error(code)) return false;
@@ -100,49 +109,135 @@ bool set_aside_below(std::wstring const& base, std::wstring const& path, std::ws
     refuse_unless_plain_file(file.get(), whole);
     if (!object_lies_below(base, file.get())) throw_link_refused("outside its folder", whole);
 
+    // The backup's folder belongs to the run and only administrators can
+    // change it: it is held as it is, and the backup made relative to it.
+    auto const [kept_folder, kept_name] = parent_and_name(backup);
+    folder_chain const kept(kept_folder, kept_folder);
+    HANDLE const into = kept.held_folder(kept_folder);
+    if (!into) throw_file_error("cannot set aside", backup, ERROR_PATH_NOT_FOUND);
     if (!copy) {
-        if (rename_into(file.get(), nullptr, backup)) return true;
+        if (rename_into(file.get(), into, kept_name)) return true;
         if (DWORD const code = GetLastError(); code != ERROR_NOT_SAME_DEVICE) throw_file_error("cannot move aside", whole, code);
     }
-    // The backup's folder belongs to the run and only administrators can
-    // change it: its name is used as it is. The copy is made under a name of
-    // its own and renamed once it is whole and on the disk, so that a file of
-    // the backup's name, which a run's journal may name, is always whole.
-    std::wstring const part = backup + L".part";
-    kernel_handle const kept(CreateFileW(part.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES | DELETE, 0, nullptr,
-                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    copy_into(file.get(), kept, part);
-    if (!rename_into(kept.get(), nullptr, backup)) {
+    // The copy is made under a name of its own and renamed once it is whole
+    // and on the disk, so that a file of the backup's name, which a run's
+    // journal may name, is always whole.
+    std::wstring const part = kept_name + L".part";
+    kernel_handle const made = create_file_in(into, part, GENERIC_WRITE | FILE_WRITE_ATTRIBUTES | DELETE);
+    copy_into(file.get(), made, backup + L".part");
+    if (!rename_into(made.get(), into, kept_name)) {
         DWORD const code = GetLastError();
-        delete_by_handle(kept.get());
+        delete_by_handle(made.get());
         throw_file_error("cannot copy aside", whole, code);
     }
     if (!copy && !delete_by_handle(file.get())) {
         DWORD const code = GetLastError();
-        delete_by_handle(kept.get());
+        delete_by_handle(made.get());
         throw_file_error("cannot move aside", whole, code);
     }
     return true;
 }
 
 void put_back_below(std::wstring const& backup, std::wstring const& base, std::wstring const& path) {
-    std::wstring const whole = checked_below(base, path);
-    std::size_t const split = whole.find_last_of(L'\\');
-    std::wstring const parent = whole.substr(0, split);
-    std::wstring const name = whole.substr(split + 1);
+    auto const [parent, name] = checked_below(base, path);
+    std::wstring const whole = normal_absolute_path(path);
     folder_chain const chain(base, parent);
-    // Held by the chain (or the base itself), so this is the folder checked.
-    kernel_handle const folder = open_as_itself(parent, FILE_READ_ATTRIBUTES | FILE_TRAVERSE | FILE_ADD_FILE,
-                                                FILE_SHARE_READ | FILE_SHARE_WRITE);
-    if (!folder) throw_file_error("cannot open folder", parent, GetLastError());
-    if (is_link(folder.get()) || !object_lies_below(base, folder.get())) throw_link_refused("link on the way", parent);
+    // Held by the chain from the base down: the folder checked is the one
+    // the backup goes into. A folder on the way that is missing is not made
+    // again: the original stays in the backup.
+    HANDLE const folder = chain.held_folder(parent);
+    if (!folder) throw_file_error("cannot put back", whole, ERROR_PATH_NOT_FOUND);
+    if (!object_lies_below(base, folder)) throw_link_refused("link on the way", parent);
 
-    kernel_handle const saved = open_as_itself(backup, file_access, FILE_SHARE_READ);
-    if (!saved) throw_file_error("cannot open backup", backup, GetLastError());
-    if (rename_into(saved.get(), folder.get(), name)) return;
+    auto const [kept_folder, kept_name] = parent_and_name(backup);
+    folder_chain const kept(kept_folder, kept_folder);
+    HANDLE const from = kept.held_folder(kept_folder);
+    kernel_handle const saved = from ? open_in(from, kept_name, file_access, FILE_SHARE_READ) : kernel_handle();
+    if (!saved) throw_file_error("cannot open backup", backup, from ? GetLastError() : DWORD{ERROR_PATH_NOT_FOUND});
+    if (rename_into(saved.get(), folder, name)) return;
     if (DWORD const code = GetLastError(); code != ERROR_NOT_SAME_DEVICE) throw_file_error("cannot put back", whole, code);
-    copy_into(saved.get(), create_file_in(folder.get(), name, GENERIC_WRITE | FILE_WRITE_ATTRIBUTES | DELETE), whole);
+    copy_into(saved.get(), create_file_in(folder, name, GENERIC_WRITE | FILE_WRITE_ATTRIBUTES | DELETE), whole);
     delete_by_handle(saved.get());  // put back: the backup is no longer needed
+}
+
+namespace {
+
+// A name beside `name` that nobody is likely to have taken ("<name>.#####.new");
+// one taken costs another try.
+std::wstring fresh_name_beside(std::wstring const& name, unsigned attempt) {
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    wchar_t text[16];
+    std::swprintf(text, std::size(text), L".%05lx.new",
+                  static_cast<unsigned long>((counter.LowPart ^ (GetCurrentProcessId() << 7)) + attempt * 7919u) & 0xFFFFFu);
+    return name + text;
+}
+
+// Sets the attributes of the file `name` in the open folder, opened as
+// itself there; the attributes it had, none when nothing was changed.
+std::optional<DWORD> set_attributes_in(HANDLE folder, std::wstring const& name, DWORD attributes) {
+    kernel_handle const file =
+        open_in(folder, name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    FILE_BASIC_INFO basic{};
+    if (!file || is_link(file.get()) || !GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic))
+        return std::nullopt;
+    DWORD const original = basic.FileAttributes;
+    FILE_BASIC_INFO changed{};  // times of 0 stay as they are
+    changed.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(file.get(), FileBasicInfo, &changed, sizeof changed)) return std::nullopt;
+    return original;
+}
+
+}  // namespace
+
+bool replace_below(std::wstring const& base, std::wstring const& path, std::string_view content,
+                   std::uint32_t attributes, std::error_code& ec) {
+    ec.clear();
+    try {
+        std::wstring const whole = normal_absolute_path(path);
+        auto const [parent, name] = parent_and_name(whole);
+        if (name.empty() || (!base.empty() && (!is_inside(base, whole) || is_inside(whole, base))))
+            throw_link_refused("outside its folder", path);
+        folder_chain const chain(base, parent);
+        HANDLE const folder = chain.held_folder(parent);
+        if (!folder) throw_file_error("cannot replace", whole, ERROR_PATH_NOT_FOUND);
+
+        kernel_handle fresh;
+        for (unsigned attempt = 0; attempt < 16 && !fresh; ++attempt) {
+            fresh = create_file_in(folder, fresh_name_beside(name, attempt),
+                                   GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+            if (!fresh && GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) break;
+        }
+        if (!fresh) throw_file_error("cannot create file", whole, GetLastError());
+        try {
+            for (std::size_t done = 0; done < content.size();) {
+                DWORD const chunk = static_cast<DWORD>(std::min<std::size_t>(content.size() - done, 1u << 20));
+                DWORD written = 0;
+                if (!WriteFile(fresh.get(), content.data() + done, chunk, &written, nullptr))
+                    throw_file_error("cannot write file", whole, GetLastError());
+                done += written;
+            }
+            if (!FlushFileBuffers(fresh.get())) throw_file_error("cannot write file", whole, GetLastError());
+            // An earlier file that is read-only would refuse its replacement.
+            std::optional<DWORD> const earlier = set_attributes_in(folder, name, FILE_ATTRIBUTE_NORMAL);
+            if (!rename_into(fresh.get(), folder, name, true)) {
+                DWORD const code = GetLastError();
+                if (earlier) set_attributes_in(folder, name, *earlier);
+                throw_file_error("cannot replace", whole, code);
+            }
+        } catch (std::filesystem::filesystem_error const&) {
+            delete_by_handle(fresh.get());
+            throw;
+        }
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+        SetFileInformationByHandle(fresh.get(), FileBasicInfo, &basic, sizeof basic);
+        if (!FlushFileBuffers(fresh.get())) throw_file_error("cannot write file", whole, GetLastError());
+        return true;
+    } catch (std::filesystem::filesystem_error const& failure) {
+        ec = failure.code();
+        return false;
+    }
 }
 
 }  // namespace kiv

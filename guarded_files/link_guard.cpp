@@ -1,6 +1,13 @@
 #include "guarded_files/link_guard.h"
 
+#include "guarded_files/held_folders.h"
 #include "winsys/file_system.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <cerrno>
 
 #include <cwctype>
 
@@ -108,6 +115,14 @@ owner_prober current_owner_prober = nullptr;
 
 std::error_code link_refused_error() { return {error_link_refused, std::system_category()}; }
 
+std::error_code path_missing_error() {
+#ifdef _WIN32
+    return {ERROR_PATH_NOT_FOUND, std::system_category()};
+#else
+    return {ENOENT, std::generic_category()};
+#endif
+}
+
 void throw_link_refused(char const* what, std::wstring const& path) {
     throw std::filesystem::filesystem_error(what, native_path(path), link_refused_error());
 }
@@ -117,6 +132,12 @@ bool is_inside(std::wstring_view root, std::wstring_view path) { return inside(s
 std::wstring normal_absolute_path(std::wstring_view path) {
     split_path const parts = split(path);
     return parts.valid ? joined(parts, parts.names.size()) : std::wstring();
+}
+
+std::pair<std::wstring, std::wstring> parent_and_name(std::wstring_view path) {
+    split_path const parts = split(path);
+    if (!parts.valid || parts.names.empty()) return {};
+    return {joined(parts, parts.names.size() - 1), parts.names.back()};
 }
 
 link_prober replace_link_prober(link_prober prober) noexcept {
@@ -157,6 +178,129 @@ std::wstring first_link_on_way(std::wstring const& base, std::wstring const& pat
     for (std::wstring const& element : guarded_elements(base, path))
         if (probe_path(element).link) return element;
     return {};
+}
+
+namespace {
+
+// The way from `anchor` (the base, or the folder above it where the chain
+// starts) down to `whole` for a chain: the anchor, then each folder below it
+// with its name.
+void lay_out(folder_chain::held& held, split_path const& anchor, split_path const& whole) {
+    held.way.clear();
+    held.names.clear();
+    for (std::size_t count = anchor.names.size(); count <= whole.names.size(); ++count) {
+        held.way.push_back(joined(whole, count));
+        if (count > anchor.names.size()) held.names.push_back(whole.names[count - 1]);
+    }
+}
+
+// Refuses a folder outside its base, and a link that the probes find below
+// the base: the file system's own answer by path, or a test's where this
+// machine cannot make a link (the handles are checked as they are opened).
+void check_way(folder_chain::held& held, split_path const& from, split_path const& whole, std::wstring const& folder) {
+    if (!from.valid || !whole.valid || !inside(from, whole)) throw_link_refused("outside its folder", folder);
+    held.base = joined(from, from.names.size());
+    if (std::wstring const link = first_link_on_way(held.base, joined(whole, whole.names.size())); !link.empty())
+        throw_link_refused("link on the way", link);
+}
+
+split_path root_of(split_path whole) {
+    whole.names.clear();
+    return whole;
+}
+
+}  // namespace
+
+void folder_chain::held::walk_on() {
+    while (!handles.empty() && handles.size() < way.size()) {
+        std::size_t const next = handles.size();
+        detail::held_handle handle = detail::open_folder_in(handles.back(), names[next - 1], way[next]);
+        if (!handle) return;  // missing: nothing below it exists
+        handles.push_back(std::move(handle));
+    }
+}
+
+folder_chain::folder_chain(std::wstring const& base, std::wstring const& folder) : held_(std::make_unique<held>()) {
+    split_path const whole = split(folder);
+    split_path anchor = base.empty() ? root_of(whole) : split(base);
+    check_way(*held_, anchor, whole, folder);
+    // A base that is missing is made like the folders below it, relative to
+    // the nearest folder above it that exists (where nothing below can be a
+    // link yet: it is all made here).
+    detail::held_handle root = detail::open_base_folder(joined(anchor, anchor.names.size()));
+    while (!root && !anchor.names.empty()) {
+        anchor.names.pop_back();
+        root = detail::open_base_folder(joined(anchor, anchor.names.size()));
+    }
+    lay_out(*held_, anchor, whole);
+    if (!root) return;
+    held_->handles.push_back(std::move(root));
+    held_->walk_on();
+}
+
+folder_chain::folder_chain(folder_chain const& above, std::wstring const& folder) : held_(std::make_unique<held>()) {
+    if (!above.complete())
+        throw std::filesystem::filesystem_error("cannot hold folder", native_path(above.folder()), path_missing_error());
+    split_path const from = split(above.folder());
+    split_path const whole = split(folder);
+    check_way(*held_, from, whole, folder);
+    lay_out(*held_, from, whole);
+    held_->handles.push_back(detail::duplicate_folder(above.held_->handles.back(), above.folder()));
+    held_->walk_on();
+}
+
+folder_chain::~folder_chain() = default;
+folder_chain::folder_chain(folder_chain&&) noexcept = default;
+folder_chain& folder_chain::operator=(folder_chain&&) noexcept = default;
+
+std::wstring const& folder_chain::folder() const noexcept { return held_->way.back(); }
+
+std::wstring const& folder_chain::base() const noexcept { return held_->base; }
+
+bool folder_chain::complete() const noexcept {
+    return held_ && !held_->handles.empty() && held_->handles.size() == held_->way.size();
+}
+
+std::wstring folder_chain::next_missing() const {
+    return complete() ? std::wstring() : held_->way[held_->handles.size()];
+}
+
+bool folder_chain::make_next(bool protect) {
+    if (complete()) return false;
+    std::size_t const next = held_->handles.size();
+    if (next == 0)
+        throw std::filesystem::filesystem_error("cannot create folder", native_path(held_->way[0]), path_missing_error());
+    std::wstring const& path = held_->way[next];
+    std::wstring const& name = held_->names[next - 1];
+    detail::held_handle made = detail::create_folder_in(held_->handles.back(), name, path, protect);
+    bool const new_folder = static_cast<bool>(made);
+    if (!new_folder) made = detail::open_folder_in(held_->handles.back(), name, path);
+    if (!made) throw std::filesystem::filesystem_error("cannot create folder", native_path(path), path_missing_error());
+    held_->handles.push_back(std::move(made));
+    return new_folder;
+}
+
+void folder_chain::release() noexcept {
+    if (held_) held_->handles.clear();
+}
+
+#ifdef _WIN32
+void* folder_chain::held_folder(std::wstring const& folder) const {
+#else
+int folder_chain::held_folder(std::wstring const& folder) const {
+#endif
+    split_path const wanted = split(folder);
+    if (held_ && wanted.valid) {
+        for (std::size_t i = 0; i < held_->handles.size(); ++i) {
+            split_path const element = split(held_->way[i]);
+            if (inside(element, wanted) && inside(wanted, element)) return held_->handles[i].get();
+        }
+    }
+#ifdef _WIN32
+    return nullptr;
+#else
+    return -1;
+#endif
 }
 
 }  // namespace kiv

@@ -85,6 +85,17 @@ bool is_plain_name(std::wstring const& name) {
     return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/:") == std::wstring::npos;
 }
 
+// create_new_object for one plain name in a held folder: never a path,
+// never without the folder (which would make the name a native path).
+kernel_handle create_in(HANDLE folder, std::wstring const& name, PSECURITY_DESCRIPTOR security, DWORD access,
+                        DWORD sharing, ULONG options, ULONG disposition = 0x2, bool* created = nullptr) {
+    if (!folder || !is_plain_name(name)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return {};
+    }
+    return create_new_object(folder, name, security, access, sharing, options, disposition, created);
+}
+
 }  // namespace
 
 kernel_handle create_folder_as_itself(std::wstring const& path, PSECURITY_DESCRIPTOR security, DWORD access,
@@ -93,68 +104,52 @@ kernel_handle create_folder_as_itself(std::wstring const& path, PSECURITY_DESCRI
     return create_new_object(nullptr, native_name(path), security, access, sharing, as_folder);
 }
 
+kernel_handle create_folder_in(HANDLE folder, std::wstring const& name, PSECURITY_DESCRIPTOR security, DWORD access,
+                               DWORD sharing) {
+    constexpr ULONG as_folder = 0x1;  // FILE_DIRECTORY_FILE
+    return create_in(folder, name, security, access, sharing, as_folder);
+}
+
 kernel_handle create_file_in(HANDLE folder, std::wstring const& name, DWORD access) {
-    if (!folder || !is_plain_name(name)) {
-        SetLastError(ERROR_INVALID_NAME);
-        return {};
-    }
     constexpr ULONG as_file = 0x40;  // FILE_NON_DIRECTORY_FILE
-    return create_new_object(folder, name, nullptr, access, 0, as_file);
+    return create_in(folder, name, nullptr, access, 0, as_file);
 }
 
 kernel_handle open_in(HANDLE folder, std::wstring const& name, DWORD access, DWORD sharing) {
-    if (!folder || !is_plain_name(name)) {
-        SetLastError(ERROR_INVALID_NAME);
-        return {};
-    }
     constexpr ULONG as_itself = 0x00200000;     // FILE_OPEN_REPARSE_POINT
     constexpr ULONG file_or_folder = 0x4000;    // FILE_OPEN_FOR_BACKUP_INTENT, as FILE_FLAG_BACKUP_SEMANTICS
     constexpr ULONG open_existing = 0x1;        // FILE_OPEN
-    return create_new_object(folder, name, nullptr, access, sharing, as_itself | file_or_folder, open_existing);
-}
-
-kernel_handle open_as_itself_in(HANDLE folder, std::wstring const& path, DWORD access, DWORD sharing) {
-    if (!folder) return open_as_itself(path, access, sharing);
-    std::size_t const split = path.find_last_of(L"\\/");
-    return open_in(folder, split == std::wstring::npos ? path : path.substr(split + 1), access, sharing);
+    return create_in(folder, name, nullptr, access, sharing, as_itself | file_or_folder, open_existing);
 }
 
 kernel_handle open_file_in(HANDLE folder, std::wstring const& name, DWORD access, DWORD sharing, bool& created) {
-    if (!folder || !is_plain_name(name)) {
-        SetLastError(ERROR_INVALID_NAME);
-        return {};
-    }
     constexpr ULONG as_file = 0x40;               // FILE_NON_DIRECTORY_FILE
     constexpr ULONG as_itself = 0x00200000;       // FILE_OPEN_REPARSE_POINT
     constexpr ULONG open_or_create = 0x3;         // FILE_OPEN_IF
-    return create_new_object(folder, name, nullptr, access, sharing, as_file | as_itself, open_or_create, &created);
+    return create_in(folder, name, nullptr, access, sharing, as_file | as_itself, open_or_create, &created);
 }
 
 kernel_handle open_lock_file_in(HANDLE folder, std::wstring const& name, PSECURITY_DESCRIPTOR security) {
-    if (!folder || !is_plain_name(name)) {
-        SetLastError(ERROR_INVALID_NAME);
-        return {};
-    }
     constexpr ULONG as_file = 0x40;               // FILE_NON_DIRECTORY_FILE
     constexpr ULONG delete_on_close = 0x1000;     // FILE_DELETE_ON_CLOSE
     constexpr ULONG as_itself = 0x00200000;       // FILE_OPEN_REPARSE_POINT
     constexpr ULONG open_or_create = 0x3;         // FILE_OPEN_IF
-    return create_new_object(folder, name, security, DELETE, 0, as_file | delete_on_close | as_itself, open_or_create);
+    return create_in(folder, name, security, DELETE, 0, as_file | delete_on_close | as_itself, open_or_create);
 }
 
-bool rename_into(HANDLE object, HANDLE folder, std::wstring const& name) {
+bool rename_into(HANDLE object, HANDLE folder, std::wstring const& name, bool replace) {
     using set_information = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
     static auto const nt_set_information = ntdll_function<set_information>("NtSetInformationFile");
-    std::wstring const target = folder ? name : native_name(name);
-    if (!nt_set_information || (folder ? !is_plain_name(name) : target.empty())) {
+    std::wstring const& target = name;
+    if (!nt_set_information || !folder || !is_plain_name(name)) {
         SetLastError(ERROR_INVALID_NAME);
         return false;
     }
-    // FILE_RENAME_INFORMATION: never replacing, the name after its length.
+    // FILE_RENAME_INFORMATION: the name after its length.
     std::size_t const name_bytes = target.size() * sizeof(wchar_t);
     std::vector<std::byte> buffer(offsetof(FILE_RENAME_INFO, FileName) + name_bytes + sizeof(wchar_t));
     auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    info->ReplaceIfExists = FALSE;
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
     info->RootDirectory = folder;
     info->FileNameLength = static_cast<DWORD>(name_bytes);
     std::memcpy(info->FileName, target.data(), name_bytes);

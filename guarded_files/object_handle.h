@@ -39,15 +39,19 @@ kernel_handle create_folder_as_itself(std::wstring const& path, PSECURITY_DESCRI
 // GetLastError()).
 kernel_handle create_file_in(HANDLE folder, std::wstring const& name, DWORD access);
 
+// Creates the folder `name` (a name without a folder) in the open folder
+// `folder` with `security` (null: what the folder passes on) and returns the
+// handle of the creating call itself, as create_folder_as_itself does; an
+// object already of that name is never opened (ERROR_ALREADY_EXISTS).
+kernel_handle create_folder_in(HANDLE folder, std::wstring const& name, PSECURITY_DESCRIPTOR security, DWORD access,
+                               DWORD sharing);
+
 // Opens the existing file or folder `name` (a name without a folder) in the
 // open folder `folder` as itself, relative to that handle: no name above it
 // is resolved again. An invalid handle on failure (the reason in
 // GetLastError()).
 kernel_handle open_in(HANDLE folder, std::wstring const& name, DWORD access, DWORD sharing);
 
-// The object at `path` as itself: relative to `folder` when it is given
-// (`path` then lies directly in it), else by its path.
-kernel_handle open_as_itself_in(HANDLE folder, std::wstring const& path, DWORD access, DWORD sharing);
 
 // Opens the file `name` (a name without a folder) in the open folder
 // `folder` as itself (a link there is opened as the link), creating it when
@@ -63,12 +67,11 @@ kernel_handle open_file_in(HANDLE folder, std::wstring const& name, DWORD access
 kernel_handle open_lock_file_in(HANDLE folder, std::wstring const& name, PSECURITY_DESCRIPTOR security);
 
 // Renames the open object (opened with DELETE access) to `name` in the open
-// folder `folder` (a name without a folder), or, with a null folder, to the
-// fully qualified path `name`; never over an existing object. A file keeps
-// its identity, its rights and its content; a running program can be
-// renamed. False on failure (the reason in GetLastError(); another volume
-// gives ERROR_NOT_SAME_DEVICE).
-bool rename_into(HANDLE object, HANDLE folder, std::wstring const& name);
+// folder `folder` (a name without a folder); never over an existing object
+// unless `replace`. A file keeps its identity, its rights and its content;
+// a running program can be renamed. False on failure (the reason in
+// GetLastError(); another volume gives ERROR_NOT_SAME_DEVICE).
+bool rename_into(HANDLE object, HANDLE folder, std::wstring const& name, bool replace = false);
 
 // What the open object is; a failed query counts as a link, so that nothing
 // is done to an object that cannot be told apart.

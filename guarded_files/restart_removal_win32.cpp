@@ -159,11 +159,15 @@ void restore_attributes(HANDLE object, DWORD attributes) {
 
 removal_report remove_or_schedule(std::wstring const& base, std::wstring const& path) {
     std::wstring const whole = normal_absolute_path(path);
-    if (whole.empty() || !is_inside(base, whole)) return failure(error_link_refused);
+    auto const [parent, name] = parent_and_name(whole);
+    if (name.empty() || !is_inside(base, whole) || is_inside(whole, base)) return failure(error_link_refused);
     try {
-        folder_chain const chain(base, whole.substr(0, whole.find_last_of(L'\\')));
-        kernel_handle const object =
-            open_as_itself(whole, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, share_all);
+        folder_chain const chain(base, parent);
+        // A folder on the way that is missing: so is the file, which is
+        // never looked for by its path instead.
+        HANDLE const folder = chain.held_folder(parent);
+        if (!folder) return {removal_result::missing, 0};
+        kernel_handle const object = open_in(folder, name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, share_all);
         if (!object) {
             DWORD const code = GetLastError();
             switch (next_after_failed_removal(removal_stage::opening, code)) {
@@ -173,10 +177,7 @@ removal_report remove_or_schedule(std::wstring const& base, std::wstring const& 
             }
         }
         // The folders above are held: the final path tells where the file is.
-        kernel_handle const root = open_as_itself(base, FILE_READ_ATTRIBUTES, share_all);
-        std::wstring const where = final_path(object.get());
-        std::wstring const root_where = root ? final_path(root.get()) : std::wstring();
-        if (where.empty() || root_where.empty() || !is_inside(root_where, where)) return failure(error_link_refused);
+        if (!object_lies_below(base, object.get())) return failure(error_link_refused);
 
         std::optional<DWORD> const read_only = clear_read_only(object.get());
         FILE_DISPOSITION_INFO disposition{TRUE};

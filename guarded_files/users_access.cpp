@@ -33,12 +33,8 @@ void carry_inheritance_state(PSECURITY_DESCRIPTOR from, PSECURITY_DESCRIPTOR to)
     }
 }
 
-// The object opened for a grant, relative to the held folder `folder`; an
-// invalid handle when it cannot be.
-kernel_handle open_for_grant(std::wstring const& path, HANDLE folder) {
-    return open_as_itself_in(folder, path, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-}
+constexpr DWORD grant_access = READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES;
+constexpr DWORD grant_sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 }  // namespace
 
@@ -103,11 +99,15 @@ bool grant_users_access(void* object, std::span<users_entry const> entries) {
 bool grant_users_access_below(std::wstring const& base, std::wstring const& path,
                               std::span<users_entry const> entries) {
     std::wstring const whole = normal_absolute_path(path);
-    if (whole.empty() || (!base.empty() && !is_inside(base, whole))) return false;
+    auto const [parent, name] = parent_and_name(whole);
+    if (name.empty() || (!base.empty() && (!is_inside(base, whole) || is_inside(whole, base)))) return false;
     try {
-        std::wstring const parent = whole.substr(0, whole.find_last_of(L'\\'));
         folder_chain const held(base, parent);
-        kernel_handle const object = open_for_grant(whole, held.held_folder(parent));
+        // Relative to the held folder; one on the way that is missing holds
+        // nothing to grant, and is never looked for by its path.
+        HANDLE const folder = held.held_folder(parent);
+        if (!folder) return false;
+        kernel_handle const object = open_in(folder, name, grant_access, grant_sharing);
         if (!object || object_owned_by_administrators(object.get()) != true) return false;
         if (!base.empty()) {
             // The folders are held: the final path tells where the object is.

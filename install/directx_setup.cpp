@@ -3,6 +3,7 @@
 #include "install/directx_rules.h"
 #include "install/installation_page.h"
 #include "text/path_text.h"
+#include "guarded_files/link_guard.h"
 #include "winsys/file_system.h"
 #include "winsys/known_folders.h"
 #include "winsys/system_library.h"
@@ -78,7 +79,8 @@ void remove_64_bit_d3dx9(std::wstring const& folder) noexcept {
             if (!file) return;
             bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         }
-        if (is_64_bit_image(bytes)) DeleteFileW(path.c_str());
+        // Deleted relative to the system's folder, never through a link.
+        if (is_64_bit_image(bytes)) kiv::remove_below(folder, path);
     } catch (...) {
         // An unreadable file stays as it is; the engine deals with it.
     }

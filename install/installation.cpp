@@ -81,16 +81,15 @@ void delete_working_folder(kiv::held_protected_folder& work) {
     kiv::remove_tree_below(std::wstring(parent_of(work.path())), work.path());
 }
 
-// Sets or clears the read-only attribute; nothing is written when it is
-// already as wanted, and a failure is ignored. A file made read-only is
-// journaled first, so that the undoing of a stopped run can remove it.
-void set_read_only(kiv::uninstall_log& log, std::wstring const& path, bool read_only) {
+// Sets or clears the read-only attribute of a file of the installation
+// folder, on its handle opened relative to the held folder; a failure is
+// ignored. A file made read-only is journaled first, so that the undoing
+// of a stopped run can remove it.
+void set_read_only(kiv::uninstall_log& log, std::wstring const& install_folder, std::wstring const& path,
+                   bool read_only) {
     if (path.empty()) return;
     if (read_only && !log.note_read_only(path)) return;
-    DWORD const attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || bool(attributes & FILE_ATTRIBUTE_READONLY) == read_only) return;
-    DWORD const others = attributes & ~(FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_READONLY);
-    SetFileAttributesW(path.c_str(), read_only ? others | FILE_ATTRIBUTE_READONLY : others ? others : FILE_ATTRIBUTE_NORMAL);
+    kiv::set_read_only_below(install_folder, path, read_only);
 }
 
 // One link to the main program in `folder`; false when it was not made.
@@ -152,63 +151,50 @@ void undo_run(installation_page& page, install_session& session, kiv::held_prote
     }
 }
 
-// A folder made for the product gets the rights of Program Files
-// (administrators and the system change it, users read and run it), also
-// where the person typed a folder outside Program Files, whose rights would
-// let every user change the program that then runs elevated; never one that
-// someone else made meanwhile.
-std::error_code product_folder_error;
-bool make_product_folder(std::wstring const& path) {
-    try {
-        kiv::create_protected_folder(path);
-        return true;
-    } catch (std::system_error const& error) {
-        product_folder_error = error.code();
-        return false;
-    }
-}
-
 void report_folder_failure(installation_page& page, std::error_code const& error) {
     std::wstring const message = format_text(load_text(text_installation_failed), installation_error_code_text(error));
     page.set_status(message);
     page.append_log(message + line_end);
 }
 
+// The installation folder, held from the root of its drive to its end for
+// the whole run: no folder on the way is a link, and none can be renamed or
+// replaced while the run writes, checks or starts what is in it.
+//
+// A folder made for the product gets the rights of Program Files
+// (administrators and the system change it, users read and run it), also
+// where the person typed a folder outside Program Files, whose rights would
+// let every user change the program that then runs elevated; each missing
+// folder is made relative to the deepest one held and held by the handle of
+// the call that made it, never one that someone else made meanwhile.
+//
 // An installation folder that existed before this run may have been made by
 // anyone (the folder dialog's tail is predictable): it is used only when its
 // owner and rights keep it to the administrators as a folder made here is
 // kept, since the program, the uninstaller and the log written into it later
-// run or are trusted elevated. It is held, without delete sharing, from the
-// check to the end of the run, so that the folder checked is the one written
-// into. An invalid handle and a message on the page when it is refused.
-kiv::kernel_handle hold_existing_installation_folder(installation_page& page, std::wstring const& folder) {
-    kiv::kernel_handle held =
-        kiv::open_as_itself(folder, READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
-    DWORD code = held ? ERROR_SUCCESS : GetLastError();
-    if (held && kiv::is_link(held.get())) code = kiv::error_link_refused;
-    else if (held && !kiv::folder_kept_by_administrators(held.get(), folder, kiv::guarded_rights::contents))
-        code = ERROR_ACCESS_DENIED;
-    if (code == ERROR_SUCCESS) return held;
-    report_folder_failure(page, std::error_code(static_cast<int>(code), std::system_category()));
-    page.append_log(folder + line_end + error_text(code) + line_end);
-    return {};
-}
-
-bool is_folder(std::wstring const& path) {
-    DWORD const attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// Makes the installation folder, or holds the one that exists in `held`.
-bool create_installation_folder(installation_page& page, install_session& session, kiv::kernel_handle& held) {
-    if (is_folder(session.install_folder)) {
-        held = hold_existing_installation_folder(page, session.install_folder);
-        return static_cast<bool>(held);
+// run or are trusted elevated; the rights are read from the handle that
+// holds it. False, with a message on the page, when it is refused.
+bool hold_installation_folder(installation_page& page, install_session& session,
+                              std::optional<kiv::folder_chain>& held) {
+    std::wstring const& folder = session.install_folder;
+    std::error_code error;
+    try {
+        held.emplace(L"", folder);
+        if (held->complete()) {
+            if (!kiv::folder_kept_by_administrators(held->held_folder(folder), folder, kiv::guarded_rights::contents))
+                error = std::error_code(ERROR_ACCESS_DENIED, std::system_category());
+        } else {
+            error = session.uninstall_log.create_folders(*held, true);
+            if (error == std::errc::file_exists) error = std::error_code(ERROR_ALREADY_EXISTS, std::system_category());
+        }
+    } catch (std::filesystem::filesystem_error const& failure) {
+        error = failure.code();
     }
-    product_folder_error.clear();
-    if (session.uninstall_log.create_folders(session.install_folder, &make_product_folder)) return true;
-    report_folder_failure(page, product_folder_error ? product_folder_error
-                                                     : std::make_error_code(std::errc::not_a_directory));
+    if (!error) return true;
+    held.reset();
+    report_folder_failure(page, error);
+    if (error.category() == std::system_category())
+        page.append_log(folder + line_end + error_text(static_cast<DWORD>(error.value())) + line_end);
     return false;
 }
 
@@ -302,15 +288,16 @@ bool run_installation(installation_page& page) {
     auto const end_run = [&journal] {
         if (journal) journal->marker.remove();
     };
+    std::optional<kiv::folder_chain> install_folder;  // held from its drive's root to the end of the run
     auto const fail = [&] {
         close_journal();
+        install_folder.reset();  // so that a folder the run made can go
         undo_run(page, session, *work);
         end_run();
         return false;
     };
     kiv::stop_point("started");
-    kiv::kernel_handle existing_folder;  // held to the end of the run
-    if (!create_installation_folder(page, session, existing_folder)) return fail();
+    if (!hold_installation_folder(page, session, install_folder)) return fail();
     kiv::stop_point("folder");
     page.show_progress();
 
@@ -320,11 +307,11 @@ bool run_installation(installation_page& page) {
     std::wstring const sample_folder = format_text(load_text(text_examples), product_name);
     if (!extract_payload(payload, session.install_folder, sample_folder, session.work_folder,
                          [&run](notification event) { return handle_notification(run, event); },
-                         [&run] { return run.verification.decoded(); }))
+                         [&run] { return run.verification.decoded(); }, &*install_folder))
         return fail();  // the callback has shown the failure
 
-    set_read_only(session.uninstall_log, run.main_program_path, true);
-    set_read_only(session.uninstall_log, run.uninstaller_path, true);
+    set_read_only(session.uninstall_log, session.install_folder, run.main_program_path, true);
+    set_read_only(session.uninstall_log, session.install_folder, run.uninstaller_path, true);
     create_shortcuts(page, session, run.main_program_path);
     run_directx_step(page);
 
@@ -339,15 +326,15 @@ bool run_installation(installation_page& page) {
     } catch (std::exception const&) {
         // The rollback leaves read-only files in place: these two are this
         // run's own, made read-only above.
-        set_read_only(session.uninstall_log, run.main_program_path, false);
-        set_read_only(session.uninstall_log, run.uninstaller_path, false);
+        set_read_only(session.uninstall_log, session.install_folder, run.main_program_path, false);
+        set_read_only(session.uninstall_log, session.install_folder, run.uninstaller_path, false);
         fail();
         page.append_log(result_line(false));
         page.set_status(format_text(load_text(text_installation_failed), std::wstring(L"-1")));
         return false;
     }
     kiv::stop_point("product_path");
-    if (!run_registration(run.main_program_path, session)) registry_ok = false;
+    if (!run_registration(run.main_program_path, session, *install_folder)) registry_ok = false;
     page.append_log(result_line(registry_ok));
 
     page.set_status(load_text(text_writing_installation_data));

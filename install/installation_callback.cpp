@@ -66,7 +66,16 @@ result on_started(installation_run& run) {
     return result::proceed;
 }
 
-result on_file_begin(installation_run& run, payload_entry const& entry) {
+// The file's record, its folders made relative to the held `folders` (the
+// way from the entry's base to its folder; null when it could not be held,
+// and then the record's own attempt reports why).
+std::error_code add_file(install_session& session, kiv::folder_chain* folders, payload_entry const& entry,
+                         std::uint8_t kind, bool copy_backup) {
+    return folders ? session.uninstall_log.add_file(*folders, entry.destination, kind, copy_backup, entry.guard_base)
+                   : session.uninstall_log.add_file(entry.destination, kind, copy_backup, entry.guard_base);
+}
+
+result on_file_begin(installation_run& run, payload_entry const& entry, kiv::folder_chain* folders) {
     install_session& session = run.session;
     std::wstring const& destination = entry.destination;
     // A folder of the user's own that the user's registry points outside
@@ -89,7 +98,7 @@ result on_file_begin(installation_run& run, payload_entry const& entry) {
             return result::skip;
         case shared_data_action::leave_and_record:
             // Left as it is; a copy that cannot be made changes nothing.
-            session.uninstall_log.add_file(destination, shared_data, true, entry.guard_base);
+            add_file(session, folders, entry, shared_data, true);
             session.uninstall_log.complete_last(true, L"");
             session.uninstall_log.note_found(destination);
             open_to_users(run.page, entry);
@@ -109,8 +118,7 @@ result on_file_begin(installation_run& run, payload_entry const& entry) {
     // could not be put back. The run fails here, before a byte is written.
     if (entry.kind != runtime_setup)
         if (std::error_code const error =
-                session.uninstall_log.add_file(destination, static_cast<std::uint8_t>(entry.kind), copy_backup,
-                                               entry.guard_base))
+                add_file(session, folders, entry, static_cast<std::uint8_t>(entry.kind), copy_backup))
             throw std::system_error(error, "backup");
     kiv::stop_point("file_begin");
     return result::proceed;
@@ -139,7 +147,10 @@ result on_failed(installation_run& run, notification::failed const& failure) {
 result dispatch(installation_run& run, notification const& event) {
     switch (event.index()) {
     case 0: return on_started(run);
-    case 2: return on_file_begin(run, *std::get<notification::file_begin>(event).entry);
+    case 2: {
+        auto const& begin = std::get<notification::file_begin>(event);
+        return on_file_begin(run, *begin.entry, begin.folders);
+    }
     case 3: return on_file_end(run, *std::get<notification::file_end>(event).entry);
     case 4: {
         auto const& progress = std::get<notification::progress>(event);

@@ -8,6 +8,10 @@
 #include <system_error>
 #include <variant>
 
+namespace kiv {
+class folder_chain;
+}
+
 namespace notifications {
 
 // Once, before any byte is read.
@@ -17,9 +21,12 @@ struct finished {
     std::uint64_t bytes_read;  // from the compressed source
     std::uint64_t total;       // decompressed bytes, directory included
 };
-// The first byte of an entry is about to be written.
+// The first byte of an entry is about to be written. `folders` holds the
+// way from the entry's base to its folder (the missing folders are made
+// relative to it) until the entry is written or skipped.
 struct file_begin {
     payload_entry const* entry;
+    kiv::folder_chain* folders = nullptr;
 };
 // An entry was written, closed and its CRC-32 matched (not sent for a skipped entry).
 struct file_end {

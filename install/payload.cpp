@@ -54,11 +54,12 @@ bool verify_payload(std::istream& payload, bzip2_decode_options const& options, 
 
 bool extract_payload(std::istream& payload, std::wstring const& install_path,
                      std::wstring const& sample_path, std::wstring const& temporary_path,
-                     payload_callback const& callback, std::function<decoded_payload const*()> const& decoded) {
+                     payload_callback const& callback, std::function<decoded_payload const*()> const& decoded,
+                     kiv::folder_chain const* install_folder) {
     std::optional<payload_archive> archive;
     try {
         callback(notification::started{});
-        archive.emplace(install_path, sample_path, temporary_path, callback);
+        archive.emplace(install_path, sample_path, temporary_path, callback, install_folder);
         decoded_payload const* kept = decoded ? decoded() : nullptr;
         std::uint64_t read = 0;
         if (kept && kept->complete()) {

@@ -44,11 +44,14 @@ bool verify_payload(std::istream& payload, bzip2_decode_options const& options =
 // reported as `failed` and gives false; files already written stay.
 // `decoded`, when given, is asked once the `started` notification has
 // returned: a complete decoded_payload of this payload that it gives is
-// written instead of decompressing the stream again.
+// written instead of decompressing the stream again. `install_folder`, when
+// given, holds the installation folder for the whole extraction
+// (payload_archive).
 bool extract_payload(std::istream& payload, std::wstring const& install_path,
                      std::wstring const& sample_path, std::wstring const& temporary_path,
                      payload_callback const& callback,
-                     std::function<decoded_payload const*()> const& decoded = {});
+                     std::function<decoded_payload const*()> const& decoded = {},
+                     kiv::folder_chain const* install_folder = nullptr);
 
 // The error code that a failure of the extraction reports.
 std::error_code payload_error_code(std::exception const& failure);

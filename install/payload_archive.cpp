@@ -4,16 +4,20 @@
 #include "install/payload.h"
 #include "install/payload_format.h"
 #include "text/path_text.h"
-#include "winsys/file_status.h"
-#include "guarded_files/protected_folder.h"
+#include "winsys/file_system.h"
 
 #include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 payload_archive::payload_archive(std::wstring install_path, std::wstring sample_path,
-                                 std::wstring temporary_path, payload_callback callback)
+                                 std::wstring temporary_path, payload_callback callback,
+                                 kiv::folder_chain const* install_folder)
     : destinations_(std::move(install_path), std::move(sample_path), std::move(temporary_path)),
-      callback_(std::move(callback)) {}
+      callback_(std::move(callback)),
+      install_folder_(install_folder) {}
 
 std::size_t payload_archive::write(char const* data, std::size_t size) {
     return index_ == 0 ? collect_directory(data, size) : write_entry_data(data, size);
@@ -56,11 +60,25 @@ std::size_t payload_archive::write_entry_data(char const* data, std::size_t size
     if (index_ - 1 >= entries_.size()) throw_compress_error(compress_errc::unexpected_error);
     payload_entry const& entry = entries_[index_ - 1];
     if (!file_open_) {
-        auto const answer = notify(notification::file_begin{&entry});
+        file_open_ = true;
+        // A way that cannot be held (a link on it) fails the entry only when
+        // it is written: one that is skipped is never acted on.
+        std::exception_ptr unheld;
+        try {
+            hold_folders(entry);
+        } catch (std::filesystem::filesystem_error const&) {
+            unheld = std::current_exception();
+            folders_.reset();
+        }
+        auto const answer = notify(notification::file_begin{&entry, folders_ ? &*folders_ : nullptr});
         remaining_ = entry.size;
         skipping_ = answer == notification::result::skip || entry.outside_user_profile;
-        file_open_ = true;
-        if (!skipping_) open_destination(entry);
+        if (skipping_) {
+            folders_.reset();
+        } else {
+            if (unheld) std::rethrow_exception(unheld);
+            open_destination(entry);
+        }
     }
 
     std::size_t const chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size, remaining_));
@@ -73,8 +91,11 @@ std::size_t payload_archive::write_entry_data(char const* data, std::size_t size
         if (!skipping_) {
             file_->close();
             file_.reset();
+            // Read back from the folder it was written into, by its held
+            // handle, whatever the name leads to meanwhile.
+            std::uint32_t const written = file_crc32(*folders_, entry.destination);
             folders_.reset();
-            if (file_crc32(entry.destination) != entry.crc32)
+            if (written != entry.crc32)
                 throw_compress_error(compress_errc::invalid_checksum);
             notify(notification::file_end{&entry});
         }
@@ -85,40 +106,42 @@ std::size_t payload_archive::write_entry_data(char const* data, std::size_t size
     return chunk;
 }
 
-void payload_archive::open_destination(payload_entry const& entry) {
-    std::wstring const& destination = entry.destination;
+void payload_archive::hold_folders(payload_entry const& entry) {
+    std::wstring const folder(parent_of(entry.destination));
     std::wstring const& base = entry.guard_base;
-    std::wstring const folder(parent_of(destination));
-    // What exists on the way is held while the missing folders are made, and
-    // all of it, the new folders too, while the file is written: nothing on
-    // the way can be a link, or become one.
-    folders_.emplace(base, folder);
-    std::error_code error;
-    if (kiv::path_status(destination, error) != kiv::path_kind::missing) {
-        kiv::clear_read_only(destination);  // left read-only by an earlier installation
-    } else if (!folder.empty() && kiv::path_status(folder, error) == kiv::path_kind::missing) {
-        create_working_folder(folder);
-        kiv::create_folder_tree(folder);
-        folders_.emplace(base, folder);
-    }
-    for (std::wstring& path : destinations_.grant_shared_folders(folder))
-        notify(notification::not_shared{std::move(path)});
-    file_.emplace(*folders_, destination);
+    std::wstring const installation = destinations_.guard_base(L"<InstallPath>");
+    bool const in_installation_folder =
+        !base.empty() && kiv::is_inside(base, installation) && kiv::is_inside(installation, base);
+    folders_.reset();
+    if (!in_installation_folder) folders_.emplace(base, folder);
+    // From the handle that holds the installation folder for the run; where
+    // nothing holds it (the payload tool), from the root of its drive.
+    else if (install_folder_) folders_.emplace(*install_folder_, folder);
+    else folders_.emplace(L"", folder);
 }
 
-// What is extracted into the working folder is loaded afterwards (the
-// DirectX setup library): the folder is made writable by administrators
-// only before the first file goes in, when the run has not made it already.
-void payload_archive::create_working_folder(std::wstring const& folder) {
+void payload_archive::open_destination(payload_entry const& entry) {
+    std::wstring const& destination = entry.destination;
+    // What the records have not made (they make a recorded file's folders)
+    // is made here, relative to the held folders, never by a path. What is
+    // extracted into the working folder is loaded afterwards (the DirectX
+    // setup library): that folder is made writable by administrators only,
+    // when the run has not made it already, and never taken when someone
+    // else made it meanwhile.
     std::wstring const& work = destinations_.temporary_path();
-    if (work.empty() || folder.compare(0, work.size(), work) != 0 ||
-        (folder.size() > work.size() && folder[work.size()] != L'\\' && folder[work.size()] != L'/'))
-        return;
-    std::error_code error;
-    if (kiv::path_status(work, error) != kiv::path_kind::missing || error) return;
-    std::wstring const parent(parent_of(work));
-    if (!parent.empty()) kiv::create_folder_tree(parent);
-    kiv::create_protected_folder(work);
+    while (!folders_->complete()) {
+        std::wstring const next = folders_->next_missing();
+        bool const working_folder = !work.empty() && kiv::is_inside(work, next) && kiv::is_inside(next, work);
+        if (!folders_->make_next(working_folder) && working_folder)
+            throw std::filesystem::filesystem_error("cannot create protected folder", kiv::native_path(next),
+                                                    std::make_error_code(std::errc::file_exists));
+    }
+    std::wstring const folder(parent_of(destination));
+    for (std::wstring& path : destinations_.grant_shared_folders(folder))
+        notify(notification::not_shared{std::move(path)});
+    // Left read-only by an earlier installation: made writable on its handle.
+    kiv::set_read_only_in(*folders_, std::wstring(file_name_of(destination)), false);
+    file_.emplace(*folders_, destination);
 }
 
 notification::result payload_archive::notify(notification n) {

@@ -21,8 +21,12 @@ using payload_callback = std::function<notification::result(notification)>;
 
 class payload_archive final : public byte_sink {
 public:
+    // `install_folder`, when given, holds the installation folder (the end
+    // of a complete chain) for the whole extraction: the folders of its
+    // files are held from that handle, never from its path again.
     payload_archive(std::wstring install_path, std::wstring sample_path,
-                    std::wstring temporary_path, payload_callback callback);
+                    std::wstring temporary_path, payload_callback callback,
+                    kiv::folder_chain const* install_folder = nullptr);
     payload_archive(payload_archive const&) = delete;
     payload_archive& operator=(payload_archive const&) = delete;
 
@@ -56,17 +60,21 @@ private:
     std::size_t collect_directory(char const* data, std::size_t size);
     void read_directory();
     std::size_t write_entry_data(char const* data, std::size_t size);
+    // Holds the folders from the entry's base to its destination's folder.
+    void hold_folders(payload_entry const& entry);
     void open_destination(payload_entry const& entry);
-    void create_working_folder(std::wstring const& folder);
     // Sends `n`; an abort answer fails with "interrupted".
     notification::result notify(notification n);
 
     payload_destinations destinations_;
     payload_callback callback_;
+    kiv::folder_chain const* install_folder_;
     std::vector<payload_entry> entries_;
     directory_collector directory_;
-    // The folders on the way to the file being written, held so that none
-    // becomes a link meanwhile; declared before the file, closed after it.
+    // The folders on the way to the file being written, held from before
+    // its record is made until it is written, so that none becomes a link
+    // meanwhile; the missing ones are made relative to them. Declared before
+    // the file, closed after it.
     std::optional<kiv::folder_chain> folders_;
     std::optional<kiv::file_writer> file_;
     std::uint64_t header_size_ = 0;

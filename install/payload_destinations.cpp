@@ -174,10 +174,10 @@ std::wstring payload_destinations::guard_base(std::wstring_view folder) const {
     switch (p->rule) {
     case base_rule::shell: return shell_folder(p->csidl, p->fallback, p->fallback != 0);
     case base_rule::temporary_path:
-        return temporary_path_.empty() ? std::wstring() : std::wstring(parent_of(temporary_path_));
+        return temporary_path_.empty() ? install_path_ : std::wstring(parent_of(temporary_path_));
     case base_rule::sample_path:
         return sample_path_.empty() || !is_absolute_path(sample_path_) ? desktop_folder() : std::wstring();
-    case base_rule::install_path: break;
+    case base_rule::install_path: return install_path_;
     }
     return {};
 }

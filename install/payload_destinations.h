@@ -47,10 +47,11 @@ public:
 
     // The folder below which nothing on the way to a file of the destination
     // folder `folder` (as the payload names it) may be a link: the shell
-    // folder of its placeholder, the parent of the temporary path, the
+    // folder of its placeholder, the installation folder (which the run
+    // holds from its drive's root), the parent of the temporary path, the
     // desktop for samples without an absolute sample path, the user's profile
     // for a folder of the installing user's own (whose folders the user may
-    // change); empty (the root of the path) for the installation folder and
+    // change); empty (the root of the path) for an absolute sample path and
     // every other folder, which a person may have typed anywhere.
     std::wstring guard_base(std::wstring_view folder) const;
 

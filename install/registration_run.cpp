@@ -3,18 +3,35 @@
 #include "install/install_session.h"
 #include "install/installation_rules.h"
 #include "text/path_text.h"
+#include "guarded_files/held_program.h"
+#include "guarded_files/link_guard.h"
 #include "winsys/kernel_handle.h"
 #include "winsys/stop_point.h"
 
 #include <windows.h>
 #include <shlobj.h>
 
-bool run_registration(std::wstring const& main_program, install_session& session) {
+#include <filesystem>
+#include <optional>
+
+bool run_registration(std::wstring const& main_program, install_session& session,
+                      kiv::folder_chain const& install_folder) {
     kiv::uninstall_log& log = session.uninstall_log;
     log.add_class_registration();
     kiv::stop_point("registration");
     std::wstring command_line = registration_command_line(main_program, session.installed_version);
     std::wstring const folder(parent_of(main_program));
+    // Held until the program has started: its folders from the installation
+    // folder down, and the file itself.
+    std::optional<kiv::folder_chain> folders;
+    std::optional<kiv::held_program> program;
+    try {
+        folders.emplace(install_folder, folder);
+        program.emplace(*folders, main_program);
+    } catch (std::filesystem::filesystem_error const&) {
+        log.complete_last(false, L"");
+        return false;
+    }
 
     session.setup_mutex.release();
     STARTUPINFOW startup{};
@@ -22,12 +39,13 @@ bool run_registration(std::wstring const& main_program, install_session& session
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWNOACTIVATE;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, HIGH_PRIORITY_CLASS, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &started)) {
+    if (!CreateProcessW(program->path().c_str(), command_line.data(), nullptr, nullptr, FALSE, HIGH_PRIORITY_CLASS,
+                        nullptr, folder.c_str(), &startup, &started)) {
         log.complete_last(false, L"");
         session.setup_mutex.try_lock();
         return false;
     }
+    program.reset();  // started: its image is mapped, and cannot be written or replaced while it runs
     DWORD exit_code = 0;
     {
         kiv::kernel_handle const process(started.hProcess);

@@ -2,6 +2,8 @@
 
 #include "text/file_name.h"
 #include "text/path_text.h"
+#include "guarded_files/binary_file.h"
+#include "guarded_files/link_guard.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -9,6 +11,7 @@
 #include <shlobj.h>
 #include <wrl/client.h>
 
+#include <filesystem>
 #include <system_error>
 
 namespace {
@@ -36,6 +39,42 @@ private:
     bool initialised_ = false;
 };
 
+// The link's bytes, as the shell writes them into a file (IPersistStream
+// into memory), written by the file layer relative to the held folder
+// rather than by the shell through the path: an existing link of that name
+// is emptied and written again, one that is a link itself or has a second
+// name is refused.
+void write_link(Microsoft::WRL::ComPtr<IShellLinkW> const& link, std::wstring const& folder,
+                std::wstring const& link_path) {
+    Microsoft::WRL::ComPtr<IPersistStream> persist;
+    throw_if_failed(link.As(&persist));
+    Microsoft::WRL::ComPtr<IStream> memory;
+    throw_if_failed(CreateStreamOnHGlobal(nullptr, TRUE, &memory));
+    throw_if_failed(persist->Save(memory.Get(), TRUE));
+    HGLOBAL block = nullptr;
+    throw_if_failed(GetHGlobalFromStream(memory.Get(), &block));
+    STATSTG status{};
+    throw_if_failed(memory->Stat(&status, STATFLAG_NONAME));
+    void const* bytes = GlobalLock(block);
+    if (!bytes) throw_if_failed(E_OUTOFMEMORY);
+    struct unlock {
+        HGLOBAL block;
+        ~unlock() { GlobalUnlock(block); }
+    } const unlocked{block};
+    // The folder of the shortcuts (a folder of the system, or the group that
+    // add_shortcut made in it) is held as it is.
+    try {
+        kiv::folder_chain const held(folder, folder);
+        kiv::file_writer out(held, link_path);
+        out.write(bytes, static_cast<std::size_t>(status.cbSize.QuadPart));
+        out.close();
+    } catch (std::filesystem::filesystem_error const& failure) {
+        throw_if_failed(HRESULT_FROM_WIN32(static_cast<DWORD>(failure.code().value())));
+        throw;
+    }
+    SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW | SHCNF_FLUSHNOWAIT, link_path.c_str(), nullptr);
+}
+
 }  // namespace
 
 // The extension is appended as text: a dot in the name is no extension.
@@ -54,10 +93,8 @@ std::wstring create_shortcut(std::wstring const& target, std::wstring const& fol
         // Their results are not examined: a bad target shows up when saving.
         link->SetPath(target.c_str());
         link->SetWorkingDirectory(std::wstring(parent_of(target)).c_str());
-        Microsoft::WRL::ComPtr<IPersistFile> file;
-        throw_if_failed(link.As(&file));
         link_path = shortcut_path(target, folder, name);
-        throw_if_failed(file->Save(link_path.c_str(), TRUE));
+        write_link(link, folder, link_path);
     }
     return link_path;
 }

@@ -113,15 +113,9 @@ std::optional<file_sums> file_sums::read(std::wstring const& path) {
     return parse(bytes);
 }
 
-bool file_sums::write(std::wstring const& path) const {
-    std::string const bytes = text();
-    return replace_file_with(path, attribute_read_only | attribute_archive | attribute_not_content_indexed,
-                             [&bytes](std::wstring const& fresh) {
-                                 std::ofstream out(native_path(fresh), std::ios::binary | std::ios::trunc);
-                                 out.exceptions(std::ios::failbit | std::ios::badbit);
-                                 out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-                                 out.close();
-                             });
+bool file_sums::write(std::wstring const& path, std::wstring const& base) const {
+    return replace_file_with(base, path, attribute_read_only | attribute_archive | attribute_not_content_indexed,
+                             [this] { return text(); });
 }
 
 std::wstring file_sums_path(std::wstring const& log_path) {

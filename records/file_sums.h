@@ -52,8 +52,9 @@ public:
     // The file at `path`: none when it is missing or cannot be read or
     // understood.
     static std::optional<file_sums> read(std::wstring const& path);
-    // Writes the file at `path` in one step (see replaced_file.h), read-only.
-    bool write(std::wstring const& path) const;
+    // Writes the file at `path` in one step (see replaced_file.h), read-only,
+    // relative to its folder held from `base` (empty: from the root).
+    bool write(std::wstring const& path, std::wstring const& base = {}) const;
 
 private:
     std::vector<file_sum> entries_;

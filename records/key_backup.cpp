@@ -1,6 +1,8 @@
 #include "records/key_backup.h"
 
 #include "text/key_tree_file.h"
+#include "guarded_files/binary_file.h"
+#include "guarded_files/link_guard.h"
 #include "winsys/file_system.h"
 
 #include <cerrno>
@@ -12,14 +14,23 @@ namespace kiv {
 
 bool write_key_backup(std::wstring const& path, key_tree const& tree) {
     std::string const bytes = encode_key_tree(tree);
-    {
-        std::ofstream out(native_path(path), std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (out) return true;
+    // The backup's folder is the run's, which only administrators can
+    // change: it is held as it is, and the file made relative to it.
+    std::wstring const folder = parent_and_name(path).first;
+    try {
+        folder_chain const held(folder, folder);
+        try {
+            file_writer out(held, path);
+            out.write(bytes.data(), bytes.size());
+            out.flush();
+            out.close();
+            return true;
+        } catch (std::filesystem::filesystem_error const&) {
+            remove_below(folder, path);
+        }
+    } catch (std::filesystem::filesystem_error const&) {
+        // Not made, or not removed: either way no backup.
     }
-    std::error_code ec;
-    std::filesystem::remove(native_path(path), ec);
     return false;
 }
 

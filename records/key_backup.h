@@ -8,8 +8,9 @@
 
 namespace kiv {
 
-// Writes `tree` into the file `path` (created or replaced). False when it
-// could not be written whole; what was written is then removed.
+// Writes `tree` into the file `path` (created or replaced) relative to its
+// held folder, and flushes it to the disk. False when it could not be
+// written whole; what was written is then removed.
 bool write_key_backup(std::wstring const& path, key_tree const& tree);
 
 // The tree kept in the file `path`. Throws std::system_error when the file

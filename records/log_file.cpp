@@ -7,7 +7,9 @@
 #include "records/log_reader.h"
 #include "records/replaced_file.h"
 #include "records/same_path.h"
+#include "text/txtf_codecvt.h"
 #include "text/txtf_stream.h"
+#include "guarded_files/link_guard.h"
 #include "winsys/file_system.h"
 #include "winsys/stop_point.h"
 
@@ -41,6 +43,12 @@ struct merge_entry {
         return record->type == other.record->type && (!facts || same_path(*facts, *other.facts));
     }
 };
+
+// The folder from which the log and its companion are reached: the
+// installation folder when they lie in it, else the root of their path.
+std::wstring base_of_log(std::wstring const& path, std::wstring const& install_folder) {
+    return !install_folder.empty() && is_inside(install_folder, path) ? install_folder : std::wstring();
+}
 
 }  // namespace
 
@@ -82,7 +90,9 @@ bool uninstall_log::write(std::wstring const& path, std::wstring const& install_
     std::wstring const sums_path = file_sums_path(path);
     bool const kept = keep_for_journal(sums_path) && note_read_only(sums_path) && keep_for_journal(path) &&
                       note_read_only(path);
-    bool const sums_written = kept && sums_.write(sums_path);
+    // Both are written relative to their folder, held from the installation
+    // folder (which the run holds from its drive's root).
+    bool const sums_written = kept && sums_.write(sums_path, base_of_log(path, install_folder));
     bool const written = kept && write_log_file(path, product_full_name(), previous_identity_, install_folder,
                                                 shortcut_folder, new_records_);
     // The run is complete: from here on a stop finishes it instead of
@@ -97,14 +107,14 @@ bool write_log_file(std::wstring const& path, std::wstring_view identity, std::w
                     std::wstring const& install_folder, std::wstring const& shortcut_folder,
                     std::vector<log_record> const& records) {
     return replace_file_with(
-        path, attribute_read_only | attribute_archive | attribute_not_content_indexed, [&](std::wstring const& fresh) {
-            txtf::wofstream out(native_path(fresh), txtf::utf16);
-            out.exceptions(std::ios_base::failbit | std::ios_base::badbit);
+        base_of_log(path, install_folder), path, attribute_read_only | attribute_archive | attribute_not_content_indexed,
+        [&] {
+            std::wstring text;
             for (auto const& line :
                  log_format::header_lines(identity, previous_identity, install_folder, shortcut_folder))
-                out << line << L'\n';
-            for (std::size_t i = 0; i < records.size(); ++i) out << log_format::record_line(i, records[i]) << L'\n';
-            out.close();
+                text += line + L'\n';
+            for (std::size_t i = 0; i < records.size(); ++i) text += log_format::record_line(i, records[i]) + L'\n';
+            return txtf::encode_text(text, txtf::utf16);
         });
 }
 

@@ -47,6 +47,17 @@ std::error_code put_back(log_record const& record) {
     }
 }
 
+// Deletes a backup, relative to the run's folder that holds it (a read-only
+// one too: a moved program keeps its attribute); errors are ignored.
+void remove_backup(std::wstring const& backup) {
+    std::wstring const folder = parent_and_name(backup).first;
+    set_read_only_below(folder, backup, false);
+    try {
+        remove_below(folder, backup);
+    } catch (fs::filesystem_error const&) {
+    }
+}
+
 // Undoes one record; the failure, if any, names what stays and where the
 // original is kept.
 std::optional<uninstall_log::undo_failure> undo(log_record const& record) {
@@ -59,10 +70,7 @@ std::optional<uninstall_log::undo_failure> undo(log_record const& record) {
         if (!restore_uninstall_key(record.backup))
             return uninstall_log::undo_failure{L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
                                                std::make_error_code(std::errc::io_error), record.backup};
-        if (!record.backup.empty()) {
-            std::error_code ec;  // a backup that was put back is no longer needed
-            fs::remove(native_path(record.backup), ec);
-        }
+        if (!record.backup.empty()) remove_backup(record.backup);  // put back: no longer needed
         return std::nullopt;
     case record_type::class_registration:
         return std::nullopt;
@@ -90,8 +98,9 @@ std::vector<uninstall_log::undo_failure> undo_journal(std::vector<journal_entry>
             if (auto failure = undo(entry->record)) failures.push_back(std::move(*failure));
             break;
         case journal_entry::kind::read_only:
-            // This run's own file: it goes next, which its attribute would refuse.
-            set_file_attributes(entry->path, attribute_normal);
+            // This run's own file: it goes next, which its attribute would
+            // refuse. Reached from the root of its path, never through a link.
+            set_read_only_below({}, entry->path, false);
             break;
         case journal_entry::kind::product_path:
             try {
@@ -119,11 +128,7 @@ std::vector<uninstall_log::undo_failure> uninstall_log::rollback() {
 void uninstall_log::delete_backups() {
     for (auto& record : new_records_) {
         if (record.backup.empty()) continue;
-        // A moved program keeps its read-only attribute, which would keep it
-        // from being deleted.
-        set_file_attributes(record.backup, attribute_normal);
-        std::error_code ec;
-        fs::remove(native_path(record.backup), ec);
+        remove_backup(record.backup);
         record.backup.clear();
     }
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -26,26 +27,35 @@ bool is_shortcut_file(std::wstring const& path) {
     return path.size() > 4 && equal_ignoring_case(path.substr(path.size() - 4), L".lnk");
 }
 
-bool uninstall_log::create_folders(std::wstring const& path, folder_maker make, std::wstring const& base) {
-    fs::path folder = native_path(path);
-    if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
-    std::error_code ec;
-    auto status = fs::status(folder, ec);
-    if (fs::exists(status)) return fs::is_directory(status);
-    auto parent = folder.parent_path();
-    if (!parent.empty() && parent != folder && parent != folder.root_path() &&
-        !create_folders(wide_path(parent), make, base))
-        return false;
-    if (!journal_change({record_type::created_folder, wide_path(folder), {}, true, no_detail, false, base}))
-        return false;
-    if (make) {
-        if (!make(wide_path(folder))) return false;
-    } else {
-        fs::create_directory(folder, ec);  // a failure shows in the check below
+std::error_code uninstall_log::create_folders(folder_chain& folders, bool protect, std::wstring const& base) {
+    try {
+        while (!folders.complete()) {
+            std::wstring const folder = folders.next_missing();
+            log_record const record{record_type::created_folder, folder, {}, true, no_detail, false, base};
+            // Journaled before it is made: a stop in between finds nothing
+            // to remove, or this run's empty folder.
+            if (!journal_change(record)) return std::make_error_code(std::errc::io_error);
+            if (!folders.make_next(protect)) {
+                // Someone else made it meanwhile: never taken for one of ours
+                // where its rights matter, and never recorded as ours.
+                if (protect) return std::make_error_code(std::errc::file_exists);
+                continue;
+            }
+            new_records_.push_back(record);
+        }
+        return {};
+    } catch (fs::filesystem_error const& failure) {
+        return failure.code();
     }
-    if (!fs::is_directory(folder, ec)) return false;
-    new_records_.push_back({record_type::created_folder, wide_path(folder), {}, true, no_detail, false, base});
-    return true;
+}
+
+bool uninstall_log::create_folders(std::wstring const& path, std::wstring const& base) {
+    try {
+        folder_chain folders(base, path);
+        return !create_folders(folders, false, base);
+    } catch (fs::filesystem_error const&) {
+        return false;
+    }
 }
 
 void uninstall_log::reserve_record() { new_records_.reserve(new_records_.size() + 1); }
@@ -57,7 +67,26 @@ void uninstall_log::add(log_record record) {
 
 std::error_code uninstall_log::add_file(std::wstring const& path, std::uint8_t kind, bool copy_backup,
                                         std::wstring const& base) {
-    create_folders(wide_path(native_path(path).parent_path()), nullptr, base);
+    std::optional<folder_chain> folders;
+    try {
+        folders.emplace(base, parent_and_name(path).first);
+    } catch (fs::filesystem_error const& failure) {
+        return unchanged_file(path, kind, base, failure.code());
+    }
+    return add_file(*folders, path, kind, copy_backup, base);
+}
+
+std::error_code uninstall_log::unchanged_file(std::wstring const& path, std::uint8_t kind, std::wstring const& base,
+                                              std::error_code error) {
+    reserve_record();
+    add({record_type::installed_file, path, {}, false, kind, true, base});
+    return error;
+}
+
+std::error_code uninstall_log::add_file(folder_chain& folders, std::wstring const& path, std::uint8_t kind,
+                                        bool copy_backup, std::wstring const& base) {
+    if (std::error_code const error = create_folders(folders, false, base))
+        return unchanged_file(path, kind, base, error);
     log_record record{record_type::installed_file, path, {}, false, kind, false, base};
     reserve_record();
     std::error_code error;
@@ -81,7 +110,9 @@ std::error_code uninstall_log::add_file(std::wstring const& path, std::uint8_t k
 }
 
 bool uninstall_log::add_shortcut(bool on_desktop, std::wstring const& folder, std::wstring const& link) {
-    create_folders(folder);
+    // The folder of the shortcuts (a group in the Start menu's programs) is
+    // made below the folder of the system that holds it.
+    create_folders(folder, parent_and_name(folder).first);
     const auto type = on_desktop ? record_type::desktop_link : record_type::program_link;
     log_record record{type, link, {}, false, no_detail, false, folder};
     reserve_record();
@@ -113,10 +144,9 @@ bool uninstall_log::add_uninstall_key(std::function<key_tree()> const& read_exis
     reserve_record();
     if (read_existing_key) {
         std::wstring const name = make_backup(L"", false, backup_folder_);
-        std::error_code flushed;
         try {
             // Its bytes are on the disk before the key is changed.
-            if (write_key_backup(name, read_existing_key()) && (!journal_ || flush_file(name, flushed))) record.backup = name;
+            if (write_key_backup(name, read_existing_key())) record.backup = name;
         } catch (std::exception const&) {
             // The key could not be read: no backup, and the rollback leaves the key.
         }

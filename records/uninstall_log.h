@@ -13,6 +13,7 @@
 #include "records/file_sums.h"
 #include "records/log_record.h"
 #include "records/run_journal.h"
+#include "guarded_files/link_guard.h"
 #include "winsys/key_tree.h"
 
 #include <cstdint>
@@ -42,23 +43,33 @@ public:
     // before it stays.
     void read(std::wstring const& path);
 
-    // Creates `path` and its missing parents, recording each folder actually
-    // created, parents first. True when `path` is a folder afterwards.
-    // `make`, when given, creates each missing folder instead (with rights of
-    // its own); a folder it fails to make (one that someone else made
-    // meanwhile, say) ends the creation with false.
-    // A rollback removes them from `base` down (log_record::base).
-    using folder_maker = bool (*)(std::wstring const& path);
-    bool create_folders(std::wstring const& path, folder_maker make = nullptr, std::wstring const& base = {});
+    // Makes the folders that `folders` misses on the way to its end, each
+    // relative to the innermost one it holds and held by the handle of the
+    // call that made it (folder_chain::make_next), recording each one made,
+    // parents first; each record is journaled before its folder is made.
+    // `protect`: with the protected DACL, and a folder that someone else made
+    // meanwhile ends the creation with an error. A rollback removes them
+    // from `base` down (log_record::base). The error of a folder that could
+    // not be made, or of the journal.
+    std::error_code create_folders(folder_chain& folders, bool protect = false, std::wstring const& base = {});
+    // The same for the folder `path`, held from `base` (empty: from the root
+    // of the path) while its folders are made. True when `path` is a folder
+    // afterwards.
+    bool create_folders(std::wstring const& path, std::wstring const& base = {});
 
     // Records a file about to be installed at `path` (`kind`: its payload
-    // kind), after creating its folder. A file already there is set aside
-    // first: copied when `copy_backup`, else moved. The error of the copy or
-    // move when such a file could not be set aside: the record then has no
-    // backup, a rollback leaves that path alone, and the caller must not
-    // change the file. The file, and its backup when it is put back, are
+    // kind), after making its missing folders relative to the chain
+    // `folders` that holds the way from `base` to the file's folder. A file
+    // already there is set aside first: copied when `copy_backup`, else
+    // moved. The error of the copy or move when such a file could not be set
+    // aside: the record then has no backup, a rollback leaves that path
+    // alone, and the caller must not change the file; so too for a folder
+    // on the way that could not be held or made (a link there). The file, and its backup when it is put back, are
     // reached from `base` down without following a link (the folder guard's
     // base of the path; empty: from its root).
+    std::error_code add_file(folder_chain& folders, std::wstring const& path, std::uint8_t kind, bool copy_backup,
+                             std::wstring const& base = {});
+    // The same with the folders held from `base` for the call.
     std::error_code add_file(std::wstring const& path, std::uint8_t kind, bool copy_backup,
                              std::wstring const& base = {});
 
@@ -154,6 +165,10 @@ private:
     void reserve_record();
     // Appends a record that waits for complete_last.
     void add(log_record record);
+    // Records a file that will not be written (its folders could not be
+    // made): no backup, and a rollback leaves whatever is at its path.
+    std::error_code unchanged_file(std::wstring const& path, std::uint8_t kind, std::wstring const& base,
+                                   std::error_code error);
     void merge();
     // Announces `record` in the journal, if there is one; false when it
     // could not reach the disk.

@@ -25,21 +25,9 @@ STD = r"(?:std::filesystem|fs)::(?:create_directory|create_directories|create_di
       r"|create_hard_link|remove|remove_all|rename|copy|copy_file|copy_symlink|permissions|resize_file" \
       r"|last_write_time)"
 # What is still done by a path, each to be moved into the file layer: the
-# file and the call, so that nothing new joins them unnoticed.
-REMAINING = {
-    ("winsys/file_status_win32.cpp", "SetFileAttributesW"),
-    ("winsys/file_status_win32.cpp", "CreateDirectoryW"),
-    ("winsys/file_system_posix.cpp", "fs::permissions"),
-    ("winsys/file_system_posix.cpp", "fs::rename"),
-    ("winsys/file_system_win32.cpp", "SetFileAttributesW"),
-    ("winsys/file_system_win32.cpp", "MoveFileExW"),
-    ("records/key_backup.cpp", "std::filesystem::remove"),
-    ("records/replaced_file.cpp", "std::filesystem::remove"),
-    ("records/rollback.cpp", "fs::remove"),
-    ("records/uninstall_log.cpp", "fs::create_directory"),
-    ("install/directx_setup.cpp", "DeleteFileW"),
-    ("install/installation.cpp", "SetFileAttributesW"),
-}
+# file and the call, so that nothing new joins them unnoticed. Empty now; a
+# pair put here fails the check as soon as its call is gone.
+REMAINING: set[tuple[str, str]] = set()
 
 CALL = re.compile(r"(?<![\w:])(?:::)?(" + WIN32 + r"|" + CRT + r")\s*\(|(" + STD + r")\s*\(")
 COMMENT = re.compile(r"//.*$")
@@ -85,7 +73,8 @@ def main():
         print(f"{len(faults)} changes by path outside guarded_files/: create, delete, rename, copy and change "
               "attributes or rights relative to a held folder there")
         return 1
-    print(f"path changes: none outside guarded_files/ but the {len(remaining)} listed as remaining")
+    listed = f" but the {len(remaining)} listed as remaining" if remaining else ""
+    print(f"path changes: none outside guarded_files/{listed}")
     return 0
 
 

@@ -593,4 +593,23 @@ int codecvt<wchar_t>::do_max_length() const noexcept {
     }
 }
 
+std::string encode_text(std::wstring_view text, std::uint32_t mode) {
+    std::locale const with_facet(std::locale(), new codecvt<wchar_t>(mode, std::locale()));
+    auto const& facet = std::use_facet<std::codecvt<wchar_t, char, std::mbstate_t>>(with_facet);
+    std::mbstate_t state{};
+    std::string bytes;
+    char buffer[4096];
+    wchar_t const* from = text.data();
+    wchar_t const* const end = from + text.size();
+    while (from < end) {
+        wchar_t const* next = from;
+        char* written = buffer;
+        auto const result = facet.out(state, from, end, next, buffer, buffer + sizeof buffer, written);
+        bytes.append(buffer, written);
+        if (result == std::codecvt_base::error || (next == from && written == buffer)) break;
+        from = next;
+    }
+    return bytes;
+}
+
 }  // namespace kiv::txtf

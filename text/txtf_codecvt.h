@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cwchar>
 #include <locale>
+#include <string>
+#include <string_view>
 
 namespace kiv::txtf {
 
@@ -122,5 +124,10 @@ private:
     // character): the automatic mode asks it for every byte of ASCII text.
     std::array<std::int32_t, 128> narrow_ascii_;
 };
+
+// The bytes of `text` as a text file of `mode` holds them from its start
+// (the byte-order mark and line ends included), converted by the facet
+// above: for a file written in one piece by the file layer.
+std::string encode_text(std::wstring_view text, std::uint32_t mode);
 
 }  // namespace kiv::txtf

@@ -1,7 +1,9 @@
-// File-system services of the installation records: attributes, copies and
-// moves of single files, file identities, full paths, the comparison of path
-// elements and the temporary folder. Windows calls the Win32 functions; the
-// native build has plain POSIX equivalents so that the same tests run there.
+// File-system services of the installation records that change nothing:
+// file identities, full paths, the comparison of path elements and the
+// temporary folder (what changes a file or folder goes through the file
+// layer, guarded_files/, relative to held folders). Windows calls the Win32
+// functions; the native build has plain POSIX equivalents so that the same
+// tests run there.
 #pragma once
 
 #include <cstdint>
@@ -21,29 +23,11 @@ namespace kiv {
 std::filesystem::path native_path(std::wstring const& path);
 std::wstring wide_path(std::filesystem::path const& path);
 
-// File attribute bits, in the values of Windows.
+// File attribute bits, in the values of Windows (guarded_moves.h sets them).
 inline constexpr std::uint32_t attribute_read_only = 0x1;
 inline constexpr std::uint32_t attribute_archive = 0x20;
 inline constexpr std::uint32_t attribute_normal = 0x80;
 inline constexpr std::uint32_t attribute_not_content_indexed = 0x2000;
-
-// SetFileAttributesW. The native build knows only read-only, which it maps
-// onto the owner's write permission.
-bool set_file_attributes(std::wstring const& path, std::uint32_t attributes);
-
-// Creates an empty file that must not exist yet (CREATE_NEW: an existing
-// file or link of that name is an error, never followed).
-bool create_new_file(std::wstring const& path, std::error_code& ec);
-
-// Writes what the system still holds of the file to the disk
-// (FlushFileBuffers).
-bool flush_file(std::wstring const& path, std::error_code& ec);
-
-// Puts `source` in the place of `target` on the same volume in one step,
-// replacing it, and returns only once the change is on the disk (MoveFileExW
-// with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH): `target` is
-// either the old file or the new one, never a part of either.
-bool replace_in_one_step(std::wstring const& source, std::wstring const& target, std::error_code& ec);
 
 // What tells two names of one existing file or folder apart from two files.
 struct file_identity {

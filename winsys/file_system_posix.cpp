@@ -34,41 +34,6 @@ std::wstring wide_path(fs::path const& path) {
     }
 }
 
-bool set_file_attributes(std::wstring const& path, std::uint32_t attributes) {
-    std::error_code ec;
-    auto write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    if (attributes & attribute_read_only)
-        fs::permissions(native_path(path), write, fs::perm_options::remove, ec);
-    else
-        fs::permissions(native_path(path), fs::perms::owner_write, fs::perm_options::add, ec);
-    return !ec;
-}
-
-bool create_new_file(std::wstring const& path, std::error_code& ec) {
-    int const fd = ::open(native_path(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        ec.assign(errno, std::generic_category());
-        return false;
-    }
-    ::close(fd);
-    ec.clear();
-    return true;
-}
-
-bool flush_file(std::wstring const& path, std::error_code& ec) {
-    int const fd = ::open(native_path(path).c_str(), O_RDONLY | O_NOFOLLOW);
-    bool const done = fd >= 0 && ::fsync(fd) == 0;
-    if (done) ec.clear();
-    else ec.assign(errno, std::generic_category());
-    if (fd >= 0) ::close(fd);
-    return done;
-}
-
-bool replace_in_one_step(std::wstring const& source, std::wstring const& target, std::error_code& ec) {
-    fs::rename(native_path(source), native_path(target), ec);
-    return !ec;
-}
-
 std::optional<file_identity> query_file_identity(std::wstring const& path) {
     struct stat info;
     if (::stat(native_path(path).c_str(), &info) != 0) return std::nullopt;

@@ -36,40 +36,11 @@ get_temp_path2_fn get_temp_path2() {
     return fn;
 }
 
-// The result of a call that reports its error through GetLastError.
-bool succeeded(bool done, std::error_code& ec) {
-    if (done) ec.clear();
-    else ec.assign(static_cast<int>(GetLastError()), std::system_category());
-    return done;
-}
-
 }  // namespace
 
 std::filesystem::path native_path(std::wstring const& path) { return path; }
 
 std::wstring wide_path(std::filesystem::path const& path) { return path.native(); }
-
-bool set_file_attributes(std::wstring const& path, std::uint32_t attributes) {
-    return SetFileAttributesW(path.c_str(), attributes) != FALSE;
-}
-
-bool create_new_file(std::wstring const& path, std::error_code& ec) {
-    kernel_handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    return succeeded(static_cast<bool>(file), ec);
-}
-
-bool flush_file(std::wstring const& path, std::error_code& ec) {
-    kernel_handle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!succeeded(static_cast<bool>(file), ec)) return false;
-    return succeeded(FlushFileBuffers(file.get()), ec);
-}
-
-bool replace_in_one_step(std::wstring const& source, std::wstring const& target, std::error_code& ec) {
-    return succeeded(MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH),
-                     ec);
-}
 
 std::optional<file_identity> query_file_identity(std::wstring const& path) {
     CREATEFILE2_EXTENDED_PARAMETERS params{};

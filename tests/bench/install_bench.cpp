@@ -26,6 +26,8 @@
 #include "install/payload.h"
 #include "product/languages.h"
 #include "guarded_files/binary_file.h"
+#include "guarded_files/link_guard.h"
+#include "winsys/file_system.h"
 #include "winsys/common_controls.h"
 #include "winsys/kernel_handle.h"
 #include "winsys/language.h"
@@ -239,7 +241,10 @@ int limit(std::string_view bytes_of_payload, std::uint64_t bytes, wchar_t const*
     // read-back of the written file for its CRC.
     watch = stopwatch();
     {
-        kiv::file_writer out(scratch_file);
+        std::wstring const scratch = kiv::full_path_name(scratch_file);
+        std::wstring const scratch_folder = kiv::parent_and_name(scratch).first;
+        kiv::folder_chain const folders(scratch_folder, scratch_folder);
+        kiv::file_writer out(folders, scratch);
         for (std::uint64_t written = 0; written < bytes; written += 4096)
             out.write(block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(4096, bytes - written)));
         out.close();

@@ -7,6 +7,8 @@
 #include "support/log_files.h"
 #include "support/records_fixture.h"
 
+#include "guarded_files/link_guard.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -69,21 +71,33 @@ TEST(may_remove_user_file, only_a_file_this_product_wrote_and_nobody_changed) {
     for (auto const& r : rows) EXPECT_EQ(kiv::may_remove_user_file(r.sums, r.path, r.crc), r.removed) << r.why;
 }
 
-// A write that fails half-way leaves the earlier file as it was, and no
-// fresh file beside it.
+// A write that fails, before or at the replacement, leaves the earlier file
+// as it was, and no fresh file beside it; a read-only earlier file is
+// replaced, and the new one is read-only.
 TEST(replace_file_with, a_failed_write_leaves_the_earlier_file) {
     records_fixture f;
     std::wstring const path = f.folder / L"Uninstall.ulog";
     write_bytes(path, "the earlier log");
-    EXPECT_FALSE(kiv::replace_file_with(path, kiv::attribute_read_only, [](std::wstring const& fresh) {
-        write_bytes(fresh, "half of the new");
-        throw std::runtime_error("disk full");
-    }));
+    auto const entries = [&f] {
+        return std::distance(std::filesystem::directory_iterator(kiv::native_path(f.folder.path())), {});
+    };
+    EXPECT_FALSE(kiv::replace_file_with(f.folder.path(), path, kiv::attribute_read_only,
+                                        []() -> std::string { throw std::runtime_error("out of memory"); }));
     EXPECT_EQ(read_bytes(path), "the earlier log");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(kiv::native_path(f.folder.path())), {}), 1);
-    EXPECT_TRUE(kiv::replace_file_with(path, kiv::attribute_read_only,
-                                       [](std::wstring const& fresh) { write_bytes(fresh, "the new log"); }));
+    EXPECT_EQ(entries(), 1);
+    // A folder that someone else filled stands in the way of the replacement.
+    std::wstring const blocked = f.folder / L"blocked";
+    std::filesystem::create_directories(kiv::native_path(blocked + L"/inner"));
+    EXPECT_FALSE(kiv::replace_file_with(f.folder.path(), blocked, 0, [] { return std::string("the new log"); }));
+    EXPECT_EQ(entries(), 2) << "no fresh file left beside it";
+
+    ASSERT_TRUE(kiv::set_read_only_below(f.folder.path(), path, true));
+    EXPECT_TRUE(kiv::replace_file_with(f.folder.path(), path, kiv::attribute_read_only,
+                                       [] { return std::string("the new log"); }));
     EXPECT_EQ(read_bytes(path), "the new log");
+    EXPECT_EQ(entries(), 2);
+    EXPECT_EQ(std::filesystem::status(kiv::native_path(path)).permissions() & std::filesystem::perms::owner_write,
+              std::filesystem::perms::none);
 }
 
 // The installation writes the companion beside the log, merged with the

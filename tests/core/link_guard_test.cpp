@@ -5,6 +5,7 @@
 // points.
 #include "install/users_grant_policy.h"
 #include "support/scratch_folder.h"
+#include "guarded_files/binary_file.h"
 #include "guarded_files/link_guard.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,79 @@ TEST_F(on_disk, deletions_stay_below_their_base_and_take_a_link_as_a_link) {
     EXPECT_THROW(kiv::remove_below(path(base), path(victim)), fs::filesystem_error);
     EXPECT_THROW(kiv::remove_below(path(base), L"relative.txt"), fs::filesystem_error);
     EXPECT_TRUE(fs::exists(victim));
+}
+
+// Where a folder on the way is missing, the chain stops short: the folder
+// is made relative to the innermost one held, and what lies below it is
+// never reached by its path, not even when a link appears at its name
+// after the chain was taken.
+TEST_F(on_disk, a_chain_that_stops_short_never_follows_a_link_that_appears_there) {
+    fs::path const base = root() / L"shared";
+    fs::create_directories(base / L"Veltrand Works");
+    fs::path const missing = base / L"Veltrand Works" / L"Lumenix 8";
+    kiv::folder_chain chain(path(base), path(missing));
+    EXPECT_FALSE(chain.complete());
+    EXPECT_EQ(chain.next_missing(), path(missing));
+    EXPECT_EQ(chain.held_folder(path(missing)), -1);
+
+    fs::create_directory_symlink(outside(), missing);  // someone else's link, made meanwhile
+    EXPECT_THROW(kiv::file_writer(chain, path(missing / L"settings.xml")), fs::filesystem_error);
+    EXPECT_FALSE(kiv::set_read_only_in(chain, L"settings.xml", false));
+    try {
+        chain.make_next(false);
+        ADD_FAILURE() << "a folder made through a link";
+    } catch (fs::filesystem_error const& error) {
+        EXPECT_EQ(error.code(), kiv::link_refused_error());
+    }
+    EXPECT_TRUE(fs::is_empty(outside())) << "nothing made or written where the link points";
+}
+
+// The folders are made one by one relative to the one above, each held by
+// the descriptor it was opened by: a folder on the way renamed away between
+// two of them, and a link put at its name, changes nothing.
+TEST_F(on_disk, missing_folders_are_made_in_the_held_folder_even_when_its_name_is_taken_meanwhile) {
+    fs::path const base = root() / L"Games";
+    fs::create_directories(base);
+    fs::create_directories(outside() / L"Lumenix 8");
+    kiv::folder_chain chain(path(root()), path(base / L"Lumenix 8" / L"Lang"));
+    ASSERT_EQ(chain.next_missing(), path(base / L"Lumenix 8"));
+    EXPECT_TRUE(chain.make_next(true));
+    fs::rename(base, root() / L"moved");
+    fs::create_directory_symlink(outside(), base);
+    EXPECT_TRUE(chain.make_next(false));
+    EXPECT_TRUE(chain.complete());
+    {
+        kiv::file_writer writer(chain, path(base / L"Lumenix 8" / L"Lang" / L"Lumenix.de.dll"));
+        writer.write("Deutsch", 7);
+        writer.close();
+    }
+    EXPECT_TRUE(fs::exists(root() / L"moved" / L"Lumenix 8" / L"Lang" / L"Lumenix.de.dll"));
+    EXPECT_TRUE(fs::is_empty(outside() / L"Lumenix 8"));
+    // Made with the protected rights, whatever the process's umask.
+    EXPECT_EQ(fs::status(root() / L"moved" / L"Lumenix 8").permissions(),
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                  fs::perms::others_exec);
+}
+
+// Two files written through one chain: the folder renamed away between them,
+// and a link to another folder put at its name, still gets the second one.
+TEST_F(on_disk, a_held_folder_renamed_between_two_files_gets_the_second_too) {
+    fs::path const install = root() / L"Games" / L"Lumenix 8";
+    fs::create_directories(install);
+    fs::create_directories(outside() / L"Lumenix 8");
+    kiv::folder_chain const chain(path(root()), path(install));
+    for (auto const* name : {L"Lumenix.exe", L"Uninstall.exe"}) {
+        kiv::file_writer writer(chain, path(install / name));
+        writer.write("ours", 4);
+        writer.close();
+        if (fs::exists(root() / L"moved")) continue;
+        fs::rename(root() / L"Games", root() / L"moved");
+        fs::create_directory_symlink(outside(), root() / L"Games");
+    }
+    EXPECT_TRUE(fs::exists(root() / L"moved" / L"Lumenix 8" / L"Uninstall.exe"));
+    EXPECT_TRUE(fs::is_empty(outside() / L"Lumenix 8"));
+    // A chain taken now refuses the link.
+    EXPECT_THROW(kiv::folder_chain(path(root()), path(install)), fs::filesystem_error);
 }
 
 TEST_F(on_disk, a_tree_goes_without_what_its_links_point_to) {

@@ -99,6 +99,33 @@ TEST_F(payload_destinations_test, the_placeholder_table) {
     }
 }
 
+// Below its base no folder on the way to a file may be a link, and the
+// records of the file are acted on from there: a file of the installation
+// folder has that folder as its base (which the run holds from its drive's
+// root), never an empty one, which would stand for the drive's root and let
+// "lies below its base" take any file of the volume.
+TEST_F(payload_destinations_test, the_guard_base_of_each_placeholder) {
+    struct row {
+        std::wstring folder, base;
+    };
+    row const rows[] = {
+        {L"<InstallPath>", L"D:\\Apps\\Lumenix 8"},
+        {L"<InstallPath>\\Lang", L"D:\\Apps\\Lumenix 8"},
+        {L"<CommonData>\\Veltrand Works\\Lumenix 8", n(L"S:|CommonData")},
+        {L"<UserData>\\Veltrand Works", n(L"S:|")},  // the user's own: from the profile down
+        {L"<Temporary>\\x", L"C:\\Temp"},
+        {L"<SamplePath>\\Textures", n(L"S:|CommonDesktop")},
+        {L"C:\\Tools", L""},  // typed anywhere: from its drive's root
+    };
+    for (auto const& r : rows) {
+        payload_destinations d(L"D:\\Apps\\Lumenix 8", L"Lumenix Examples", L"C:\\Temp\\veltrand_{1}");
+        EXPECT_EQ(d.guard_base(r.folder), r.base) << r.folder;
+    }
+    payload_destinations without_temporary(L"D:\\Apps\\Lumenix 8", L"E:\\Samples", L"");
+    EXPECT_EQ(without_temporary.guard_base(L"<Temporary>"), L"D:\\Apps\\Lumenix 8");
+    EXPECT_EQ(without_temporary.guard_base(L"<SamplePath>"), L"");
+}
+
 TEST_F(payload_destinations_test, temporary_falls_back_to_the_installation_folder) {
     payload_destinations d(L"D:\\Apps\\Lumenix 8", L"", L"");
     EXPECT_EQ(d.resolve_destination(L"<Temporary>"), L"D:\\Apps\\Lumenix 8");

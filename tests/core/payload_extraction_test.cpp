@@ -660,3 +660,46 @@ TEST(payload_extraction, a_protected_folder_is_never_one_that_exists) {
                  std::filesystem::filesystem_error);
 }
 #endif
+
+// The installation folder is held for the whole extraction, and the folders
+// of its files are held from that handle: a folder renamed away between two
+// files, and another put at its name (natively a link to another folder),
+// never gets the second file. (Windows refuses to rename a held folder;
+// Wine renames it, which shows where the file goes.)
+TEST(payload_extraction, the_files_go_into_the_held_installation_folder_even_when_its_name_is_taken) {
+    scratch_folder folder;
+    std::wstring const install = folder / L"Games\\Lumenix 8";
+    std::wstring const elsewhere = folder / L"elsewhere";
+    std::wstring const elsewhere_inner = folder / L"elsewhere\\Lumenix 8";
+    fs::create_directories(kiv::native_path(install));
+    fs::create_directories(kiv::native_path(elsewhere_inner));
+    kiv::folder_chain const held(L"", install);
+    ASSERT_TRUE(held.complete());
+    bool renamed = false;
+    std::istringstream in(bzip2_compress(decompressed_payload(three_files())));
+    bool const ok = extract_payload(
+        in, install, L"", L"",
+        [&](notification n) {
+            if (std::holds_alternative<notification::file_end>(n) && !renamed) {
+                std::error_code ec;
+                fs::rename(kiv::native_path(folder / L"Games"), kiv::native_path(folder / L"moved"), ec);
+                if (ec) return notification::result::proceed;  // held: cannot be renamed here
+                renamed = true;
+#ifdef _WIN32
+                fs::create_directories(kiv::native_path(install));
+#else
+                fs::create_directory_symlink(kiv::native_path(elsewhere), kiv::native_path(folder / L"Games"));
+#endif
+            }
+            return notification::result::proceed;
+        },
+        {}, &held);
+    ASSERT_TRUE(ok);
+    if (!renamed) GTEST_SKIP() << "the held folder cannot be renamed here";
+    EXPECT_EQ(read_bytes(folder / L"moved\\Lumenix 8\\big.bin"), noise(10000));
+    EXPECT_EQ(read_bytes(folder / L"moved\\Lumenix 8\\Lang\\Lumenix.de.dll"), "Deutsch");
+    EXPECT_TRUE(fs::is_empty(kiv::native_path(elsewhere_inner)));
+#ifdef _WIN32
+    EXPECT_TRUE(fs::is_empty(kiv::native_path(install)));
+#endif
+}

@@ -30,6 +30,12 @@ bool has_form(std::wstring const& name, std::wstring_view pattern) {
     return true;
 }
 
+std::vector<std::wstring> payloads_of(std::vector<kiv::log_record> const& records) {
+    std::vector<std::wstring> out;
+    for (auto const& r : records) out.push_back(r.payload);
+    return out;
+}
+
 bool is_folder(std::wstring const& path) {
     std::error_code ec;
     return std::filesystem::is_directory(path, ec);
@@ -311,4 +317,50 @@ TEST(rollback, backups_and_their_return_never_follow_a_link) {
         EXPECT_EQ(std::distance(fs::directory_iterator(kiv::native_path(elsewhere)), fs::directory_iterator()), 1)
             << "nothing else in the other folder";
     }
+}
+
+// Before the first installation anyone may make the maker's folder in the
+// shared data folder, as a link to a folder of their choice: the folders
+// below it are never made through it, nothing is recorded as made, and the
+// file is left alone.
+TEST(rollback, no_folder_is_made_through_a_link_where_a_shared_folder_is_expected) {
+    namespace fs = std::filesystem;
+    records_fixture f;
+    std::wstring const base = f.folder / L"ProgramData";
+    std::wstring const elsewhere = f.folder / L"elsewhere";
+    fs::create_directories(kiv::native_path(base));
+    fs::create_directories(kiv::native_path(elsewhere));
+    std::error_code made;
+    fs::create_directory_symlink(kiv::native_path(elsewhere), kiv::native_path(base + L"/Veltrand Works"), made);
+    if (made) GTEST_SKIP() << "this system makes no symbolic links: " << made.message();
+
+    std::wstring const settings = base + L"/Veltrand Works/Lumenix 8/settings.xml";
+    EXPECT_EQ(f.log.add_file(settings, 3, true, base), kiv::link_refused_error());
+    EXPECT_FALSE(f.log.create_folders(base + L"/Veltrand Works/Lumenix 8", base));
+    EXPECT_TRUE(fs::is_empty(kiv::native_path(elsewhere))) << "nothing made where the link points";
+    ASSERT_EQ(f.log.new_records().size(), 1u) << "no folder recorded as made";
+    EXPECT_TRUE(f.log.new_records()[0].unsaved_original);
+    EXPECT_TRUE(f.log.rollback().empty());
+    EXPECT_TRUE(fs::is_empty(kiv::native_path(elsewhere)));
+}
+
+// A protected folder (the installation folder and the folders made above
+// it) that someone else made between the look and the making is never
+// taken for one of the run's, and never recorded as made.
+TEST(rollback, a_protected_folder_made_by_someone_else_meanwhile_is_refused) {
+    namespace fs = std::filesystem;
+    records_fixture f;
+    std::wstring const install = f.folder / L"Games/Lumenix 8";
+    kiv::folder_chain folders(L"", install);
+    ASSERT_FALSE(folders.complete());
+    fs::create_directory(kiv::native_path(f.folder / L"Games"));  // someone else's, made meanwhile
+    EXPECT_EQ(f.log.create_folders(folders, true), std::errc::file_exists);
+    EXPECT_TRUE(f.log.new_records().empty());
+    EXPECT_FALSE(exists(install));
+
+    kiv::folder_chain again(L"", install);
+    EXPECT_FALSE(f.log.create_folders(again, true));
+    EXPECT_TRUE(again.complete());
+    EXPECT_EQ(payloads_of(f.log.new_records()), std::vector<std::wstring>{install});
+    EXPECT_EQ(f.log.new_records()[0].base, L"");
 }

@@ -5,6 +5,7 @@
 #include "records/uninstall_log.h"
 #include "text/crc32.h"
 #include "support/records_fixture.h"
+#include "guarded_files/link_guard.h"
 #include "winsys/file_system.h"
 
 #include <gtest/gtest.h>
@@ -222,7 +223,7 @@ void update(records_fixture& f, kiv::run_journal& journal) {
     write_file(f.log, f.folder / L"settings.cfg", "settings 8.2c", true);
     write_file(f.log, f.folder / L"Lang\\de\\texts.txt", "Texte");
     ASSERT_TRUE(f.log.note_read_only(f.folder / L"Lumenix.exe"));
-    kiv::set_file_attributes(f.folder / L"Lumenix.exe", kiv::attribute_read_only);
+    ASSERT_TRUE(kiv::set_read_only_below(L"", f.folder / L"Lumenix.exe", true));
     ASSERT_TRUE(f.log.write(f.folder / L"Uninstall.ulog", f.folder.path(), {}));
 }
 

@@ -7,9 +7,11 @@
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 #include "guarded_files/binary_file.h"
+#include "guarded_files/held_program.h"
 #include "winsys/known_folders.h"
 #include "guarded_files/link_guard.h"
 #include "winsys/module_path.h"
+#include "winsys/utf8_text.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +136,8 @@ TEST(payload_extraction_win, verifies_and_extracts_into_the_real_folders) {
 TEST(payload_files_win, a_file_being_written_may_be_read_but_not_written_by_others) {
     scratch_folder folder;
     std::wstring const path = folder / L"busy.bin";
-    kiv::file_writer writer(path);
+    kiv::folder_chain const held(folder.path(), folder.path());
+    kiv::file_writer writer(held, path);
     writer.write("abc", 3);
     handle_holder reader{CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                      OPEN_EXISTING, 0, nullptr)};
@@ -182,6 +185,30 @@ TEST(payload_files_win, a_file_below_held_folders_is_made_in_the_held_folder) {
     }
     EXPECT_EQ(read_bytes(moved + L"\\fresh.bin"), "ours") << "in the folder that was checked and held";
     EXPECT_EQ(GetFileAttributesW((inner + L"\\fresh.bin").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The program that the registration run starts is opened relative to its
+// held folder and held so that nobody can write, rename or delete it while
+// it starts; it is started by its final path, and refused when it has a
+// second name (a hard link to a file elsewhere) or is missing.
+TEST(payload_files_win, a_program_to_start_is_held_in_its_held_folder) {
+    scratch_folder folder;
+    std::wstring const program = folder / L"Lumenix.exe";
+    std::wstring const elsewhere = folder / L"elsewhere.exe";
+    write_bytes(program, "program");
+    kiv::folder_chain const held(folder.path(), folder.path());
+    {
+        kiv::held_program const started(held, program);
+        EXPECT_TRUE(kiv::is_inside(started.path(), program) && kiv::is_inside(program, started.path()))
+            << kiv::wide_to_utf8(started.path());
+        handle_holder writer{CreateFileW(program.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                         FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr)};
+        EXPECT_EQ(writer.handle, INVALID_HANDLE_VALUE) << "written while it is held";
+        EXPECT_FALSE(MoveFileW(program.c_str(), elsewhere.c_str())) << "renamed while it is held";
+    }
+    EXPECT_THROW(kiv::held_program(held, folder / L"missing.exe"), std::filesystem::filesystem_error);
+    ASSERT_TRUE(CreateHardLinkW(elsewhere.c_str(), program.c_str(), nullptr));
+    EXPECT_THROW(kiv::held_program(held, program), std::filesystem::filesystem_error);
 }
 
 TEST(payload_files_win, the_crc_read_back_waits_for_a_file_held_by_another) {
