@@ -2,7 +2,7 @@
 
 #include "install/install_session.h"
 #include "product/product.h"
-#include "records/earlier_installation.h"
+#include "earlier_installation/earlier_installation.h"
 #include "text/path_text.h"
 #include "text/version_info.h"
 #include "guarded_files/folder_rights.h"

@@ -4,7 +4,7 @@
 #include "install/install_session.h"
 #include "install/installation.h"
 #include "resources/resource_ids.h"
-#include "records/run_report.h"
+#include "product/run_report.h"
 #include "ui/dlg_install.h"
 #include "ui/dlg_main.h"
 #include "winsys/window_helpers.h"

@@ -44,15 +44,39 @@ else()
   endif()
 endif()
 
-# Adds the listed sources of a folder to the core library: PORTABLE ones in
-# both trees, WINDOWS ones in the win32 tree and POSIX ones in the native tree.
+# Adds the listed sources of a folder to the folder's library: PORTABLE ones
+# in both trees, WINDOWS ones in the win32 tree and POSIX ones in the native
+# tree; LINK names what else the folder's code needs (outside libraries).
+# The library itself is made once the folder has listed everything
+# (lumenix_folder_library).
 function(lumenix_sources)
-  cmake_parse_arguments(arg "" "" "PORTABLE;WINDOWS;POSIX" ${ARGN})
-  target_sources(lumenix_core PRIVATE ${arg_PORTABLE})
+  cmake_parse_arguments(arg "" "" "PORTABLE;WINDOWS;POSIX;LINK" ${ARGN})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(sources ${arg_PORTABLE})
   if(WIN32)
-    target_sources(lumenix_core PRIVATE ${arg_WINDOWS})
+    list(APPEND sources ${arg_WINDOWS})
   else()
-    target_sources(lumenix_core PRIVATE ${arg_POSIX})
+    list(APPEND sources ${arg_POSIX})
+  endif()
+  list(TRANSFORM sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  set_property(GLOBAL APPEND PROPERTY lumenix_sources_${folder} ${sources})
+  set_property(GLOBAL APPEND PROPERTY lumenix_links_${folder} ${arg_LINK})
+endfunction()
+
+# The library folder_<folder> of one folder of the program, linked to the
+# library of the folder below it (`below`, and through it to every folder
+# further down), so that code calling a folder above its own fails to link.
+# A folder with nothing for this tree (window code in the native tree) is an
+# interface that only passes the folders below it on.
+function(lumenix_folder_library folder below)
+  get_property(sources GLOBAL PROPERTY lumenix_sources_${folder})
+  get_property(links GLOBAL PROPERTY lumenix_links_${folder})
+  if(sources)
+    add_library(folder_${folder} STATIC ${sources})
+    target_link_libraries(folder_${folder} PUBLIC lumenix_options ${below} ${links})
+  else()
+    add_library(folder_${folder} INTERFACE)
+    target_link_libraries(folder_${folder} INTERFACE lumenix_options ${below} ${links})
   endif()
 endfunction()
 

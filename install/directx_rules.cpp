@@ -1,7 +1,7 @@
 #include "install/directx_rules.h"
 
 #include "install/install_session.h"
-#include "install/payload_format.h"
+#include "payload/payload_format.h"
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 // reach it through get_session(); the start-up fills it (app/init_session.h).
 #pragma once
 
-#include "records/installed_state.h"
-#include "records/setup_lock.h"
-#include "records/uninstall_log.h"
+#include "earlier_installation/installed_state.h"
+#include "product/setup_lock.h"
+#include "undo/uninstall_log.h"
 
 #include <cstdint>
 #include <string>
@@ -25,7 +25,7 @@ public:
     std::int32_t installed_state_and_text(std::wstring* text_out) const;
 
     // The one-setup-at-a-time lock and the product's setup mutex
-    // (records/setup_lock.h); owned once the start-up has taken it.
+    // (product/setup_lock.h); owned once the start-up has taken it.
     kiv::setup_lock setup_mutex;
 
     // Plain members: the pages and the installation procedure read and write
@@ -44,7 +44,7 @@ public:
     std::int32_t installed_state = not_installed;
     std::wstring installed_version_text;
     // What the start-up did about runs that a stop interrupted, for the log
-    // box (records/interrupted_runs.h).
+    // box (undo/interrupted_runs.h).
     std::vector<std::wstring> finished_runs;
 };
 

@@ -4,8 +4,8 @@
 #include "install/install_session.h"
 #include "install/installation_callback.h"
 #include "install/installation_rules.h"
-#include "install/payload.h"
-#include "install/payload_verification.h"
+#include "payload/payload.h"
+#include "payload/payload_verification.h"
 #include "install/registration_run.h"
 #include "install/shortcut.h"
 #include "install/uninstall_entry.h"
@@ -13,9 +13,9 @@
 #include "product/product_path.h"
 #include "product/text_ids.h"
 #include "product/texts.h"
-#include "records/backup.h"
-#include "records/interrupted_runs.h"
-#include "records/journal_file.h"
+#include "undo/backup.h"
+#include "undo/interrupted_runs.h"
+#include "undo/journal_file.h"
 #include "records/log_format.h"
 #include "records/same_path.h"
 #include "text/path_text.h"
@@ -216,7 +216,7 @@ std::optional<kiv::held_protected_folder> make_working_folder(installation_page&
 }
 
 // The run's journal in its working folder, and the registry's mark that
-// names the folder while the run changes the machine (records/interrupted_runs.h).
+// names the folder while the run changes the machine (undo/interrupted_runs.h).
 bool journal_runs = true;
 
 struct journal_of_run {

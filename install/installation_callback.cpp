@@ -1,10 +1,10 @@
 #include "install/installation_callback.h"
 
-#include "install/compress_error.h"
+#include "bzip2/compress_error.h"
 #include "install/install_session.h"
 #include "install/installation_rules.h"
-#include "install/shell_folder.h"
-#include "install/users_grant_policy.h"
+#include "payload/shell_folder.h"
+#include "payload/users_grant_policy.h"
 #include "product/text_ids.h"
 #include "product/texts.h"
 #include "guarded_files/users_access.h"

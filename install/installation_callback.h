@@ -5,8 +5,8 @@
 
 #include "install/installation_page.h"
 #include "install/installation_rules.h"
-#include "install/notification.h"
-#include "install/payload_verification.h"
+#include "payload/notification.h"
+#include "payload/payload_verification.h"
 #include "install/wait_cursor.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "install/installation_rules.h"
 
-#include "install/compress_error.h"
+#include "bzip2/compress_error.h"
 #include "install/install_session.h"
 #include "records/same_path.h"
 

@@ -2,7 +2,8 @@
 """Fails when a source file includes a header from a folder above its own.
 
 The program's folders form one order; each may include only itself and the
-folders below it. The uninstaller builds on records and what is below it.
+folders below it. The uninstaller builds on the earlier installation and
+what is below it.
 Tests, tools and resources sit above everything and are not checked.
 Run from anywhere: scripts/check-layers.py [source root]
 """
@@ -11,9 +12,10 @@ import re
 import sys
 
 # The order, lowest first. Written here once (and in the README's layout table).
-ORDER = ["winsys", "guarded_files", "text", "product", "records", "install", "ui", "app"]
+ORDER = ["winsys", "guarded_files", "text", "product", "records", "undo", "earlier_installation", "bzip2",
+         "payload", "install", "window_kit", "ui", "app"]
 # Folders beside the order: what each may include besides itself.
-BESIDE = {"uninstaller": ORDER[: ORDER.index("records") + 1]}
+BESIDE = {"uninstaller": ORDER[: ORDER.index("earlier_installation") + 1]}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCES = {".h", ".hpp", ".cpp", ".c", ".rc"}

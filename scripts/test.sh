@@ -13,6 +13,10 @@ status=0
 echo "== folder order"
 python3 "$root/scripts/check-layers.py" "$root" || status=1
 
+echo "== calls up the folder order, in the built libraries"
+python3 "$root/scripts/check-link-order.py" "$root/build/native" || status=1
+python3 "$root/scripts/check-link-order.py" "$root/build/win32" i686-w64-mingw32-nm || status=1
+
 echo "== changes by path outside the file layer"
 python3 "$root/scripts/check-path-changes.py" "$root" || status=1
 

@@ -4,8 +4,8 @@
 #include "ui/display_scale.h"
 #include "ui/wizard_rules.h"
 #include "resources/resource_ids.h"
-#include "winsys/accessible_controls.h"
-#include "winsys/dpi.h"
+#include "window_kit/accessible_controls.h"
+#include "window_kit/dpi.h"
 #include "winsys/language.h"
 #include "winsys/window_helpers.h"
 

@@ -7,7 +7,7 @@
 #include "product/texts.h"
 #include "resources/resource_ids.h"
 #include "ui/wizard_rules.h"
-#include "winsys/accessible_controls.h"
+#include "window_kit/accessible_controls.h"
 #include "winsys/window_helpers.h"
 
 #include <commctrl.h>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "install/installation_page.h"
-#include "records/run_report.h"
+#include "product/run_report.h"
 #include "resources/resource_ids.h"
 #include "ui/basic_dialog.h"
 

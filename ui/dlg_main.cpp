@@ -17,7 +17,7 @@
 #include "ui/mirroring.h"
 #include "ui/scaled_bitmap.h"
 #include "ui/wizard_rules.h"
-#include "winsys/dpi.h"
+#include "window_kit/dpi.h"
 #include "winsys/language.h"
 #include "winsys/registry.h"
 #include "winsys/window_helpers.h"

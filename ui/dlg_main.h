@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ui/basic_dialog.h"
-#include "winsys/gdi_object.h"
+#include "window_kit/gdi_object.h"
 
 #include <array>
 

@@ -8,7 +8,7 @@
 #include "product/texts.h"
 #include "resources/resource_ids.h"
 #include "ui/folder_dialog.h"
-#include "ui/folder_rules.h"
+#include "install/folder_rules.h"
 #include "ui/frame_keys.h"
 #include "winsys/known_folders.h"
 #include "winsys/window_helpers.h"

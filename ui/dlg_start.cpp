@@ -10,9 +10,9 @@
 #include "ui/display_scale.h"
 #include "ui/frame_keys.h"
 #include "ui/mirroring.h"
-#include "winsys/accessible_controls.h"
+#include "window_kit/accessible_controls.h"
 #include "winsys/common_controls.h"
-#include "winsys/gdi_object.h"
+#include "window_kit/gdi_object.h"
 #include "winsys/language.h"
 
 namespace {

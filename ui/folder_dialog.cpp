@@ -1,6 +1,6 @@
 #include "ui/folder_dialog.h"
 
-#include "ui/folder_rules.h"
+#include "install/folder_rules.h"
 #include "winsys/error_text.h"
 #include "winsys/window_helpers.h"
 

@@ -2,7 +2,7 @@
 
 #include "product/texts.h"
 #include "ui/dlg_install.h"
-#include "winsys/dpi.h"
+#include "window_kit/dpi.h"
 
 #include <commctrl.h>
 

@@ -2,7 +2,7 @@
 // the progress bar; nothing to click and no question.
 #pragma once
 
-#include "winsys/gdi_object.h"
+#include "window_kit/gdi_object.h"
 
 #include <windows.h>
 

@@ -5,7 +5,7 @@
 #include "guarded_files/object_handle.h"
 #include "product/product.h"
 #include "product/product_path.h"
-#include "records/earlier_installation.h"
+#include "earlier_installation/earlier_installation.h"
 #include "text/path_text.h"
 #include "uninstaller/uninstall_plan.h"
 

@@ -2,7 +2,7 @@
 // deleted on Windows (its image is mapped), so the uninstaller copies itself,
 // reading its file through the handle of the held installation folder, into
 // a fresh folder below the parent of the working folders, which only
-// administrators may change (records/backup.h), writing the copy relative to
+// administrators may change (undo/backup.h), writing the copy relative to
 // that folder's handle, and starts it with "/cleanup". The copy inherits a
 // handle of this process and the handles by which the uninstaller holds its
 // folder and the created folders above it, and nothing else; it waits for

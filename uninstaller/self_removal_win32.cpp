@@ -8,7 +8,7 @@
 #include "product/message_box.h"
 #include "product/product.h"
 #include "product/texts.h"
-#include "records/backup.h"
+#include "undo/backup.h"
 #include "records/file_sums.h"
 #include "records/log_format.h"
 #include "text/path_text.h"

@@ -3,7 +3,7 @@
 #include "product/product.h"
 #include "product/product_path.h"
 #include "product/uninstall_entry_values.h"
-#include "records/earlier_installation.h"
+#include "earlier_installation/earlier_installation.h"
 #include "records/same_path.h"
 #include "text/file_crc32.h"
 #include "uninstaller/class_keys.h"

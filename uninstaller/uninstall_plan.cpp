@@ -3,7 +3,7 @@
 #include "product/payload_kind.h"
 #include "product/texts.h"
 #include "records/same_path.h"
-#include "records/uninstall_log.h"
+#include "undo/uninstall_log.h"
 #include "text/path_text.h"
 #include "guarded_files/link_guard.h"
 

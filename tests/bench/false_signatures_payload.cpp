@@ -6,7 +6,7 @@
 // data as a crafted stream (tests/support/crafted_bzip2.h) of about BYTES
 // compressed bytes with a block signature every seven bytes inside its
 // blocks. It verifies and extracts like any payload.
-#include "install/payload_format.h"
+#include "payload/payload_format.h"
 #include "support/crafted_bzip2.h"
 #include "support/payload_maker.h"
 #include "text/crc32.h"

@@ -23,7 +23,7 @@
 #include "install/install_session.h"
 #include "install/installation.h"
 #include "install/installation_page.h"
-#include "install/payload.h"
+#include "payload/payload.h"
 #include "product/languages.h"
 #include "guarded_files/binary_file.h"
 #include "guarded_files/link_guard.h"

@@ -1,11 +1,11 @@
 // The block structure of bzip2 streams and their decoding on several
 // threads: the same bytes, in the same order and pieces, and the same errors
 // as one libbzip2 stream gives.
-#include "install/bzip2_blocks.h"
-#include "install/bzip2_held_bytes.h"
-#include "install/bzip2_limits.h"
-#include "install/bzip2_stream.h"
-#include "install/compress_error.h"
+#include "bzip2/bzip2_blocks.h"
+#include "bzip2/bzip2_held_bytes.h"
+#include "bzip2/bzip2_limits.h"
+#include "bzip2/bzip2_stream.h"
+#include "bzip2/compress_error.h"
 #include "support/crafted_bzip2.h"
 #include "support/payload_maker.h"
 #include "winsys/worker_threads.h"

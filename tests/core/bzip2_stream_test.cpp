@@ -1,6 +1,6 @@
 // Decompression of the payload stream in blocks.
-#include "install/bzip2_stream.h"
-#include "install/compress_error.h"
+#include "bzip2/bzip2_stream.h"
+#include "bzip2/compress_error.h"
 #include "support/payload_maker.h"
 
 #include <bzlib.h>

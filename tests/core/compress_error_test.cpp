@@ -1,5 +1,5 @@
 // The "compress" error category of the payload.
-#include "install/compress_error.h"
+#include "bzip2/compress_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The payload's decompressed bytes kept by its verification: written by the
 // extraction in place of a second decompression, only when complete.
-#include "install/decoded_payload.h"
-#include "install/payload.h"
+#include "payload/decoded_payload.h"
+#include "payload/payload.h"
 #include "support/payload_maker.h"
 #include "support/scratch_folder.h"
 

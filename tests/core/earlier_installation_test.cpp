@@ -1,6 +1,6 @@
 // The decisions about an earlier installation: the installed state, the
 // start language and the folders searched for the earlier uninstall log.
-#include "records/earlier_installation.h"
+#include "earlier_installation/earlier_installation.h"
 
 #include "install/install_session.h"
 #include "product/languages.h"

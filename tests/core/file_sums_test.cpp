@@ -3,7 +3,7 @@
 // the companion are written over earlier ones.
 #include "records/file_sums.h"
 #include "records/replaced_file.h"
-#include "records/uninstall_log.h"
+#include "undo/uninstall_log.h"
 #include "support/log_files.h"
 #include "support/records_fixture.h"
 

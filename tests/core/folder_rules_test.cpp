@@ -1,6 +1,6 @@
 // The folder rules of the options page and the folder dialog, as tables of
 // typed and chosen paths.
-#include "ui/folder_rules.h"
+#include "install/folder_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // of data files.
 #include "install/installation_rules.h"
 
-#include "install/compress_error.h"
+#include "bzip2/compress_error.h"
 #include "install/install_session.h"
 
 #include <gtest/gtest.h>

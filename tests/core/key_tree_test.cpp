@@ -1,7 +1,7 @@
 // The kept form of a registry key: exact bytes, a round trip of every kind
 // of value and nesting, and the refusal of anything damaged.
-#include "records/key_backup.h"
-#include "records/uninstall_log.h"
+#include "undo/key_backup.h"
+#include "undo/uninstall_log.h"
 #include "support/records_fixture.h"
 #include "text/crc32.h"
 #include "text/key_tree_file.h"

@@ -3,7 +3,7 @@
 // decisions run against answers of the probes (a link, a foreign owner) that
 // Wine cannot make; without Windows, real symbolic links stand for reparse
 // points.
-#include "install/users_grant_policy.h"
+#include "payload/users_grant_policy.h"
 #include "support/scratch_folder.h"
 #include "guarded_files/binary_file.h"
 #include "guarded_files/link_guard.h"

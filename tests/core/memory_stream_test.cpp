@@ -1,5 +1,5 @@
 // A stream over bytes in memory, read in place.
-#include "install/memory_stream.h"
+#include "payload/memory_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The maker's check of a payload archive: the compressed form, the directory
 // and every entry's CRC-32 in one pass, damage to the compressed data first.
-#include "install/compress_error.h"
-#include "install/payload_check.h"
-#include "install/payload_format.h"
+#include "bzip2/compress_error.h"
+#include "payload/payload_check.h"
+#include "payload/payload_format.h"
 #include "support/payload_maker.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Destination placeholders and the shared folders they register.
-#include "install/compress_error.h"
-#include "install/payload_destinations.h"
-#include "install/shell_folder.h"
+#include "bzip2/compress_error.h"
+#include "payload/payload_destinations.h"
+#include "payload/shell_folder.h"
 #include "support/scratch_folder.h"
 #include "text/path_text.h"
 

@@ -1,9 +1,9 @@
 // Extraction of payloads made by the tests: notifications, files on disk and
 // the failures of damaged, short, long and interrupted archives.
-#include "install/compress_error.h"
-#include "install/payload.h"
-#include "install/payload_destinations.h"
-#include "install/shell_folder.h"
+#include "bzip2/compress_error.h"
+#include "payload/payload.h"
+#include "payload/payload_destinations.h"
+#include "payload/shell_folder.h"
 #include "support/payload_maker.h"
 #include "support/scratch_folder.h"
 #include "text/path_text.h"

@@ -1,6 +1,6 @@
 // The byte layout of the payload's directory.
-#include "install/compress_error.h"
-#include "install/payload_format.h"
+#include "bzip2/compress_error.h"
+#include "payload/payload_format.h"
 
 #include <gtest/gtest.h>
 

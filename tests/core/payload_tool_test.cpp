@@ -1,7 +1,7 @@
 // The maker's payload tool, run in-process: commands, exit codes, messages,
 // and the archive it makes of the fixture manifest, byte for byte.
-#include "install/bzip2_stream.h"
-#include "install/payload_format.h"
+#include "bzip2/bzip2_stream.h"
+#include "payload/payload_format.h"
 #include "support/payload_maker.h"
 #include "support/scratch_folder.h"
 #include "text/path_text.h"

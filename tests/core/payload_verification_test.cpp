@@ -1,6 +1,6 @@
 // The verification of the payload on a thread of its own: its result, kept
 // for every later question, and its end when the wizard ends first.
-#include "install/payload_verification.h"
+#include "payload/payload_verification.h"
 #include "support/payload_maker.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Backups and the rollback of a failed installation, on real folders; the
 // program's temporary folder is redirected into a folder of the test.
-#include "records/backup.h"
-#include "records/uninstall_log.h"
+#include "undo/backup.h"
+#include "undo/uninstall_log.h"
 #include "support/log_files.h"
 #include "support/records_fixture.h"
 #include "guarded_files/link_guard.h"

@@ -1,8 +1,8 @@
 // The journal of a run: its file format, read back as its complete entries
 // only; each entry on the disk before the change it announces; and a run
 // stopped after any entry undone from the journal alone.
-#include "records/run_journal.h"
-#include "records/uninstall_log.h"
+#include "undo/run_journal.h"
+#include "undo/uninstall_log.h"
 #include "text/crc32.h"
 #include "support/records_fixture.h"
 #include "guarded_files/link_guard.h"

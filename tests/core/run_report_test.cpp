@@ -1,6 +1,6 @@
 // The report file of a run without a person at the screen: UTF-8 as the run
 // goes, and never written through a link that someone else put on its way.
-#include "records/run_report.h"
+#include "product/run_report.h"
 #include "support/scratch_folder.h"
 #include "guarded_files/link_guard.h"
 #include "winsys/utf8_text.h"

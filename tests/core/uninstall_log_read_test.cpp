@@ -1,6 +1,6 @@
 // Reading the log of an earlier installation: what each line gives, what
 // ends the reading, and what a faulty file leaves in the fields.
-#include "records/uninstall_log.h"
+#include "undo/uninstall_log.h"
 #include "support/log_files.h"
 #include "support/scratch_folder.h"
 

@@ -1,7 +1,7 @@
 // Recording changes and writing the log: the file's bytes, the merge with the
 // earlier installation's records, and reading back what was written.
 #include "product/product.h"
-#include "records/uninstall_log.h"
+#include "undo/uninstall_log.h"
 #include "support/log_files.h"
 #include "support/records_fixture.h"
 

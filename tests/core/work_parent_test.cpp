@@ -3,7 +3,7 @@
 // taken only from the administrators with nobody else allowed to change it.
 // Owners and DACLs come from the probe seams (Wine keeps neither on files);
 // without Windows, the temporary folder stands for the Windows folder.
-#include "records/backup.h"
+#include "undo/backup.h"
 #include "support/scratch_folder.h"
 #include "guarded_files/folder_rights.h"
 #include "guarded_files/link_guard.h"

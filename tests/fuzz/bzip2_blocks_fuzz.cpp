@@ -9,8 +9,8 @@
 // each call had. One stream given all the room counts a start of the
 // parallel decoding's output (which calls libbzip2 with 4096 bytes of room),
 // and one given exactly that output's room decodes it whole.
-#include "install/bzip2_blocks.h"
-#include "install/bzip2_stream.h"
+#include "bzip2/bzip2_blocks.h"
+#include "bzip2/bzip2_stream.h"
 
 #include "fuzz_support.h"
 

@@ -1,7 +1,7 @@
 // Fuzz target of the uninstall log reader: any file content is read without
 // an escaping exception, and what was read, written again and read back
 // gives the same records.
-#include "records/uninstall_log.h"
+#include "undo/uninstall_log.h"
 
 #include "fuzz_support.h"
 

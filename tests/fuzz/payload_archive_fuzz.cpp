@@ -3,10 +3,10 @@
 // decompressor does and again in blocks of the sizes the input chooses, give
 // the same outcome, the same files begun and ended and the same position;
 // a directory that parses is written again to the same bytes.
-#include "install/compress_error.h"
-#include "install/payload.h"
-#include "install/payload_archive.h"
-#include "install/payload_format.h"
+#include "bzip2/compress_error.h"
+#include "payload/payload.h"
+#include "payload/payload_archive.h"
+#include "payload/payload_format.h"
 
 #include "payload_sandbox.h"
 

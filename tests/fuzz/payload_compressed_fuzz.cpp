@@ -5,10 +5,10 @@
 // last. The check finds damage to the compressed data exactly where the
 // verification fails; an archive that passes it verifies; and an extraction
 // that succeeds without skipping an entry implies an archive that passes it.
-#include "install/compress_error.h"
-#include "install/memory_stream.h"
-#include "install/payload.h"
-#include "install/payload_check.h"
+#include "bzip2/compress_error.h"
+#include "payload/memory_stream.h"
+#include "payload/payload.h"
+#include "payload/payload_check.h"
 
 #include "payload_sandbox.h"
 

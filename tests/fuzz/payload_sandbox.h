@@ -6,9 +6,9 @@
 #pragma once
 
 #include "fuzz_support.h"
-#include "install/notification.h"
-#include "install/payload_destinations.h"
-#include "install/shell_folder.h"
+#include "payload/notification.h"
+#include "payload/payload_destinations.h"
+#include "payload/shell_folder.h"
 #include "winsys/file_system.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // exception; a trusted journal holds only entries that encode back to the
 // bytes they were read from (all of its bytes unless its end was torn), and
 // every cut of it is trusted too, with no more entries than the whole.
-#include "records/run_journal.h"
+#include "undo/run_journal.h"
 
 #include "fuzz_support.h"
 

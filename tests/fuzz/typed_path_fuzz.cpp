@@ -3,7 +3,7 @@
 // made from the options page's input. The normal form is a fixed point, keeps
 // the root, and holds no "." or ".." below a fixed root, no '/' and no empty
 // element; a path that was given a tail ends with it.
-#include "ui/folder_rules.h"
+#include "install/folder_rules.h"
 
 #include "fuzz_support.h"
 

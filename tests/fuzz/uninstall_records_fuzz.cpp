@@ -5,7 +5,7 @@
 // the installer's reader reads (which stops at the first fault) and are all
 // of them when no line was unreadable; and what the installer writes of a
 // log, the uninstaller reads whole.
-#include "records/uninstall_log.h"
+#include "undo/uninstall_log.h"
 #include "uninstaller/uninstall_records.h"
 
 #include "fuzz_support.h"

@@ -7,7 +7,7 @@
 // has, a block takes the most compressed bytes that its output allows.
 #pragma once
 
-#include "install/bit_writer.h"
+#include "bzip2/bit_writer.h"
 
 #include <bzlib.h>
 

@@ -9,7 +9,7 @@
 #include "install/installation_page.h"
 #include "product/text_ids.h"
 #include "product/texts.h"
-#include "records/backup.h"
+#include "undo/backup.h"
 #include "records/log_record.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"

@@ -2,8 +2,8 @@
 // files, and its bzip2 form.
 #pragma once
 
-#include "install/bzip2_stream.h"
-#include "install/payload_format.h"
+#include "bzip2/bzip2_stream.h"
+#include "payload/payload_format.h"
 #include "text/crc32.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // backups go), and an uninstall log.
 #pragma once
 
-#include "records/uninstall_log.h"
+#include "undo/uninstall_log.h"
 #include "support/scratch_folder.h"
 
 #include <set>

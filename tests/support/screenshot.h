@@ -3,7 +3,7 @@
 #pragma once
 
 #include "support/test_paths.h"
-#include "winsys/dpi.h"
+#include "window_kit/dpi.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 // folder.
 #pragma once
 
-#include "records/backup.h"
+#include "undo/backup.h"
 #include "guarded_files/work_parent.h"
 
 #include <windows.h>

@@ -1,6 +1,6 @@
 #include "tools/payload_tool/destination_check.h"
 
-#include "install/payload_destinations.h"
+#include "payload/payload_destinations.h"
 #include "text/path_text.h"
 #include "tools/payload_tool/tool_failure.h"
 #include "winsys/utf8_text.h"

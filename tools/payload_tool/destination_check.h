@@ -4,7 +4,7 @@
 // --folders-root puts below one root).
 #pragma once
 
-#include "install/payload_entry.h"
+#include "payload/payload_entry.h"
 
 #include <string>
 #include <vector>

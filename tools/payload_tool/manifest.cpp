@@ -1,7 +1,7 @@
 #include "tools/payload_tool/manifest.h"
 
-#include "install/payload_destinations.h"
-#include "install/payload_entry.h"
+#include "payload/payload_destinations.h"
+#include "payload/payload_entry.h"
 #include "text/path_text.h"
 #include "tools/payload_tool/tool_failure.h"
 #include "guarded_files/binary_file.h"

@@ -1,7 +1,7 @@
 #include "tools/payload_tool/pack.h"
 
-#include "install/bzip2_stream.h"
-#include "install/payload_format.h"
+#include "bzip2/bzip2_stream.h"
+#include "payload/payload_format.h"
 #include "text/crc32.h"
 #include "tools/payload_tool/tool_failure.h"
 #include "guarded_files/binary_file.h"

@@ -5,7 +5,7 @@
 // data file) stops now and then when other tests ran before it in the same
 // process.
 #include "install/directx_step.h"
-#include "install/payload.h"
+#include "payload/payload.h"
 #include "support/directx_fixture.h"
 #include "support/setup_module.h"
 

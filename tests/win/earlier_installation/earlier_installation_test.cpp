@@ -3,7 +3,7 @@
 // earlier uninstall log and the folders taken over from it, the language of
 // the earlier installation and the default folders.
 #include "app/installed_product.h"
-#include "records/earlier_installation.h"
+#include "earlier_installation/earlier_installation.h"
 
 #include "install/install_session.h"
 #include "product/languages.h"

@@ -9,7 +9,7 @@
 #include "product/product.h"
 #include "product/text_ids.h"
 #include "product/texts.h"
-#include "records/uninstall_log.h"
+#include "undo/uninstall_log.h"
 #include "support/damaged_setup.h"
 #include "support/machine_snapshot.h"
 #include "support/scratch_folder.h"

@@ -1,9 +1,9 @@
 // The payload on Windows: the program's own resource, extraction into the
 // prefix's real folders, read-only and shared files, and the shell folders as
 // a 32-bit program sees them on 64-bit Windows.
-#include "install/compress_error.h"
-#include "install/payload.h"
-#include "install/shell_folder.h"
+#include "bzip2/compress_error.h"
+#include "payload/payload.h"
+#include "payload/shell_folder.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 #include "guarded_files/binary_file.h"

@@ -1,9 +1,9 @@
 // The installation records against the Win32 file system: attributes of the
 // written log, files that Windows will not delete, names that differ only in
 // case, the temporary folder, and the ANSI conversion facet.
-#include "records/backup.h"
+#include "undo/backup.h"
 #include "records/same_path.h"
-#include "records/uninstall_log.h"
+#include "undo/uninstall_log.h"
 #include "support/records_fixture.h"
 #include "support/work_parent_places.h"
 #include "text/narrow.h"

@@ -6,7 +6,7 @@
 // reach by path like a file, so the round trips run on pipes; on real files
 // and folders the tests check the descriptor that is written.
 #include "support/advapi32_substitute.h"
-#include "install/payload_destinations.h"
+#include "payload/payload_destinations.h"
 #include "support/sid_text.h"
 #include "support/scratch_folder.h"
 #include "guarded_files/protected_folder.h"

@@ -3,8 +3,8 @@
 // every kind of entry in the folders its placeholders name. A program of its
 // own: under Wine here, an extraction into the real folders that follows this
 // test in the same process stops and never returns.
-#include "install/payload.h"
-#include "install/shell_folder.h"
+#include "payload/payload.h"
+#include "payload/shell_folder.h"
 #include "support/setup_module.h"
 
 #include <gtest/gtest.h>

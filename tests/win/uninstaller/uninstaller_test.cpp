@@ -11,7 +11,7 @@
 #include "product/text_ids.h"
 #include "product/texts.h"
 #include "product/uninstall_entry_values.h"
-#include "records/uninstall_log.h"
+#include "undo/uninstall_log.h"
 #include "support/answered_run.h"
 #include "support/log_files.h"
 #include "support/process_windows.h"

@@ -15,7 +15,7 @@
 #include "text/version_info.h"
 #include "ui/access_keys.h"
 #include "ui/wizard_rules.h"
-#include "winsys/dpi.h"
+#include "window_kit/dpi.h"
 #include "winsys/error_text.h"
 #include "winsys/named_objects.h"
 

@@ -7,7 +7,7 @@
 
 #include "support/screenshot.h"
 #include "ui/display_scale.h"
-#include "winsys/dpi.h"
+#include "window_kit/dpi.h"
 #include "winsys/registry.h"
 
 #include <cstdint>

@@ -14,7 +14,7 @@
 #include "ui/dlg_install.h"
 #include "ui/dlg_start.h"
 #include "ui/wizard_rules.h"
-#include "winsys/accessible_controls.h"
+#include "window_kit/accessible_controls.h"
 #include "winsys/language.h"
 
 #include <commctrl.h>

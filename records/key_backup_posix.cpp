@@ -1,7 +1,0 @@
-#include "records/key_backup.h"
-
-namespace kiv {
-
-bool restore_uninstall_key(std::wstring const&) { return true; }
-
-}  // namespace kiv

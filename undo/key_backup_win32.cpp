@@ -1,0 +1,27 @@
+#include "undo/key_backup.h"
+
+#include "product/uninstall_entry_values.h"
+#include "winsys/registry_tree.h"
+
+#include <exception>
+
+namespace kiv {
+
+bool restore_uninstall_key(std::wstring const& backup) {
+    try {
+        registry_key const uninstall = open_key(registry_root::local_machine, uninstall_key_path);
+        if (!uninstall) return backup.empty();
+        if (backup.empty()) {
+            delete_key_tree(uninstall, uninstall_entry_key_name());
+            return true;
+        }
+        // Read whole before anything is deleted: a damaged backup changes nothing.
+        key_tree const saved = read_key_backup(backup);
+        replace_key_content(create_subkey(uninstall, uninstall_entry_key_name()), saved);
+        return true;
+    } catch (std::exception const&) {
+        return false;
+    }
+}
+
+}  // namespace kiv
