@@ -93,7 +93,7 @@ int install(setup_command const& command, kiv::run_report& report) {
     std::optional<passive_window> window;
     if (command.mode == run_mode::passive) window.emplace();
     unattended_page page(report, window ? &*window : nullptr);
-    bool const done = run_installation(page);
+    bool const done = run_installation(page, session);
     session.installation_done = done;
     report.line(done ? load_text(text_installation_complete) : page.last_status());
     return done ? exit_success : exit_install_failure;

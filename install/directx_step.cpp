@@ -9,8 +9,7 @@
 
 #include <exception>
 
-void run_directx_step(installation_page& page) {
-    install_session& session = get_session();
+void run_directx_step(installation_page& page, install_session& session) {
     try {
         directx_setup setup(session.work_folder);
         if (!setup.usable() || skip_directx_update(session.installed_state, session.uninstall_log.old_records()))

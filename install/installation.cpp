@@ -81,15 +81,13 @@ void delete_working_folder(kiv::held_protected_folder& work) {
     kiv::remove_tree_below(std::wstring(parent_of(work.path())), work.path());
 }
 
-// Sets or clears the read-only attribute of a file of the installation
-// folder, on its handle opened relative to the held folder; a failure is
-// ignored. A file made read-only is journaled first, so that the undoing
-// of a stopped run can remove it.
-void set_read_only(kiv::uninstall_log& log, std::wstring const& install_folder, std::wstring const& path,
-                   bool read_only) {
-    if (path.empty()) return;
-    if (read_only && !log.note_read_only(path)) return;
-    kiv::set_read_only_below(install_folder, path, read_only);
+// Makes a file of the installation folder read-only, on its handle opened
+// relative to the held folder; a failure is ignored. The file is noted
+// first, so that a rollback or the undoing of a stopped run clears the
+// attribute before removing it.
+void make_read_only(kiv::uninstall_log& log, std::wstring const& install_folder, std::wstring const& path) {
+    if (path.empty() || !log.note_read_only(path)) return;
+    kiv::set_read_only_below(install_folder, path, true);
 }
 
 // One link to the main program in `folder`; false when it was not made.
@@ -256,8 +254,7 @@ void stop_payload_verification() { verification.reset(); }
 
 bool payload_verification_finished() { return verification && verification->done(); }
 
-bool run_installation(installation_page& page) {
-    install_session& session = get_session();
+bool run_installation(installation_page& page, install_session& session) {
     wait_cursor const cursor;
     page.append_log(installation_separator());
     page.set_status(load_text(text_preparing));
@@ -310,24 +307,20 @@ bool run_installation(installation_page& page) {
                          [&run] { return run.verification.decoded(); }, &*install_folder))
         return fail();  // the callback has shown the failure
 
-    set_read_only(session.uninstall_log, session.install_folder, run.main_program_path, true);
-    set_read_only(session.uninstall_log, session.install_folder, run.uninstaller_path, true);
+    make_read_only(session.uninstall_log, session.install_folder, run.main_program_path);
+    make_read_only(session.uninstall_log, session.install_folder, run.uninstaller_path);
     create_shortcuts(page, session, run.main_program_path);
-    run_directx_step(page);
+    run_directx_step(page, session);
 
     page.set_status(load_text(text_writing_registry));
     page.append_log(load_text(text_writing_registry));
-    bool registry_ok = write_uninstall_entry(run.uninstaller_path, run.main_program_path);
+    bool registry_ok = write_uninstall_entry(session.uninstall_log, run.uninstaller_path, run.main_program_path);
     kiv::stop_point("uninstall_key");
     try {
         if (!session.uninstall_log.note_product_path(kiv::save_product_path()))
             throw std::system_error(std::make_error_code(std::errc::io_error));
         kiv::record_product_path(run.main_program_path);
     } catch (std::exception const&) {
-        // The rollback leaves read-only files in place: these two are this
-        // run's own, made read-only above.
-        set_read_only(session.uninstall_log, session.install_folder, run.main_program_path, false);
-        set_read_only(session.uninstall_log, session.install_folder, run.uninstaller_path, false);
         fail();
         page.append_log(result_line(false));
         page.set_status(format_text(load_text(text_installation_failed), std::wstring(L"-1")));

@@ -5,6 +5,7 @@
 // run did.
 #pragma once
 
+#include "install/install_session.h"
 #include "install/installation_page.h"
 
 #include <string_view>
@@ -12,7 +13,7 @@
 // Runs the whole installation for the session's choices; true when it ran to
 // its end (later steps may have logged "Failed"), false when it stopped and
 // was rolled back (the status line then says why).
-bool run_installation(installation_page& page);
+bool run_installation(installation_page& page, install_session& session);
 
 // Whether runs keep a journal (they do unless a benchmark compares a run
 // without one).

@@ -8,9 +8,9 @@
 #include <exception>
 #include <variant>
 
-bool write_uninstall_entry(std::wstring const& uninstaller_path, std::wstring const& main_program_path) {
+bool write_uninstall_entry(kiv::uninstall_log& log, std::wstring const& uninstaller_path,
+                           std::wstring const& main_program_path) {
     try {
-        kiv::uninstall_log& log = get_session().uninstall_log;
         kiv::registry_key const uninstall = kiv::open_key(kiv::registry_root::local_machine, uninstall_key_path);
         if (!uninstall) return false;
         std::wstring const& name = uninstall_entry_key_name();

@@ -14,12 +14,15 @@
 
 namespace {
 
-installation_procedure procedure = run_installation;
+// The wizard's installation: the procedure for the wizard's session.
+bool install_the_session(installation_page& page) { return run_installation(page, get_session()); }
+
+installation_procedure procedure = install_the_session;
 
 }  // namespace
 
 void set_installation_procedure(installation_procedure replacement) {
-    procedure = replacement ? replacement : run_installation;
+    procedure = replacement ? replacement : install_the_session;
 }
 
 dlg_install& get_install_page() {

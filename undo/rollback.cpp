@@ -58,6 +58,11 @@ void remove_backup(std::wstring const& backup) {
     }
 }
 
+// Clears the read-only attribute that this run set on a file of its own,
+// which is removed next; reached from the root of its path, never through a
+// link. A rollback leaves every other read-only file where it is.
+void clear_own_read_only(std::wstring const& path) { set_read_only_below({}, path, false); }
+
 // Undoes one record; the failure, if any, names what stays and where the
 // original is kept.
 std::optional<uninstall_log::undo_failure> undo(log_record const& record) {
@@ -98,9 +103,7 @@ std::vector<uninstall_log::undo_failure> undo_journal(std::vector<journal_entry>
             if (auto failure = undo(entry->record)) failures.push_back(std::move(*failure));
             break;
         case journal_entry::kind::read_only:
-            // This run's own file: it goes next, which its attribute would
-            // refuse. Reached from the root of its path, never through a link.
-            set_read_only_below({}, entry->path, false);
+            clear_own_read_only(entry->path);
             break;
         case journal_entry::kind::product_path:
             try {
@@ -118,6 +121,9 @@ std::vector<uninstall_log::undo_failure> undo_journal(std::vector<journal_entry>
 std::vector<uninstall_log::undo_failure> uninstall_log::rollback() {
     pending_ = false;
     std::vector<undo_failure> failures;
+    // Made read-only after the files were written: undone first.
+    for (auto path = read_only_.rbegin(); path != read_only_.rend(); ++path) clear_own_read_only(*path);
+    read_only_.clear();
     for (auto record = new_records_.rbegin(); record != new_records_.rend(); ++record)
         if (auto failure = undo(*record)) failures.push_back(std::move(*failure));
     new_records_.clear();

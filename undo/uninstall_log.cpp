@@ -174,11 +174,14 @@ void uninstall_log::add_directx_update() {
 bool uninstall_log::journal_change(log_record const& record) { return !journal_ || journal_->note_change(record); }
 
 bool uninstall_log::note_read_only(std::wstring const& path) {
-    if (!journal_) return true;
-    journal_entry entry;
-    entry.type = journal_entry::kind::read_only;
-    entry.path = path;
-    return journal_->note(entry);
+    if (journal_) {
+        journal_entry entry;
+        entry.type = journal_entry::kind::read_only;
+        entry.path = path;
+        if (!journal_->note(entry)) return false;
+    }
+    read_only_.push_back(path);
+    return true;
 }
 
 bool uninstall_log::note_product_path(saved_product_path const& saved) {

@@ -102,10 +102,12 @@ public:
     void add_class_registration();
     void add_directx_update();
 
-    // Changes that are undone from the journal only (they are no records of
-    // the log file): this run's file at `path` about to be made read-only,
-    // the product path record about to be written over `saved`. False when
-    // the journal could not take them, and then the change must not be made.
+    // Changes that are no records of the log file: this run's file at `path`
+    // about to be made read-only (a rollback, like the journal's undoing,
+    // clears the attribute again before it removes the file), the product
+    // path record about to be written over `saved` (undone from the journal
+    // only). False when the journal could not take them, and then the change
+    // must not be made.
     bool note_read_only(std::wstring const& path);
     bool note_product_path(saved_product_path const& saved);
 
@@ -183,6 +185,7 @@ private:
     bool desktop_shortcut_chosen_ = true;
     std::vector<log_record> old_records_;
     std::vector<log_record> new_records_;
+    std::vector<std::wstring> read_only_;  // this run's files that it made read-only
     bool pending_ = false;
     std::wstring previous_identity_;
     std::wstring backup_folder_;

@@ -199,7 +199,7 @@ int install(std::string_view payload, wchar_t const* folder, double ahead) {
         page.forget_times();  // only the installation's own count
     }
     stopwatch watch;
-    bool const installed = run_installation(page);
+    bool const installed = run_installation(page, get_session());
     double const total = watch.seconds();
     std::wprintf(L"installation: %.3f s, %ls, clicked %.0f s after the start, %ls\n", total,
                  installed ? L"succeeded" : L"failed", ahead, journal ? L"with its journal" : L"without a journal");

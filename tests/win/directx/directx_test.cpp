@@ -24,7 +24,7 @@ TEST_F(directx_update, an_engine_below_directx_9_0c_is_left_out_without_a_trace)
         place_engine(answer);
         EXPECT_FALSE(directx_setup(work()).usable());
         DeleteFileW((work() + L"\\" DSETUP_STAND_IN_CALLS).c_str());
-        run_directx_step(page_);
+        run_directx_step(page_, get_session());
         EXPECT_TRUE(page_.statuses.empty());
         EXPECT_EQ(page_.log, L"");
         EXPECT_TRUE(new_records().empty());
@@ -35,7 +35,7 @@ TEST_F(directx_update, an_engine_below_directx_9_0c_is_left_out_without_a_trace)
 TEST_F(directx_update, a_working_folder_without_the_engine_is_left_out) {
     EXPECT_FALSE(directx_setup(work()).usable());
     EXPECT_FALSE(directx_setup(L"").usable());
-    run_directx_step(page_);
+    run_directx_step(page_, get_session());
     EXPECT_TRUE(page_.statuses.empty());
     EXPECT_EQ(page_.log, L"");
     EXPECT_TRUE(new_records().empty());
@@ -43,7 +43,7 @@ TEST_F(directx_update, a_working_folder_without_the_engine_is_left_out) {
 
 TEST_F(directx_update, an_engine_without_the_setup_calls_shows_its_line_and_fails) {
     place_engine("", true);
-    run_directx_step(page_);
+    run_directx_step(page_, get_session());
     EXPECT_EQ(page_.statuses, std::vector<std::wstring>{load_text(text_updating_directx)});
     EXPECT_EQ(page_.log, shown_step(text_log_failed));
     auto const records = new_records();
@@ -64,7 +64,7 @@ TEST_F(directx_update, success_and_restart_are_ok_error_codes_fail) {
         DeleteFileW((work() + L"\\" DSETUP_STAND_IN_CALLS).c_str());
         page_.log.clear();
         std::size_t const before = new_records().size();
-        run_directx_step(page_);
+        run_directx_step(page_, get_session());
         EXPECT_EQ(page_.log, shown_step(c.ok ? text_log_ok : text_log_failed));
         auto const records = new_records();
         ASSERT_EQ(records.size(), before + 1);
@@ -80,7 +80,7 @@ TEST_F(directx_update, success_and_restart_are_ok_error_codes_fail) {
 // while it runs, and that folder leaves the search afterwards.
 TEST_F(directx_update, the_engine_finds_its_companion_only_while_it_runs) {
     place_engine("progress=0\n");
-    run_directx_step(page_);
+    run_directx_step(page_, get_session());
     EXPECT_EQ(calls(), "GetVersion\nSetCallback 1\n" + setup_call("10018 -"));
     HMODULE const after = LoadLibraryW(DSETUP_STAND_IN_COMPANION);
     EXPECT_EQ(after, nullptr) << "the working folder is still searched";
@@ -94,7 +94,7 @@ TEST_F(directx_update, the_engine_finds_its_companion_only_while_it_runs) {
 TEST_F(directx_update, the_engine_runs_from_a_working_folder_in_the_systems_temporary_folder) {
     EXPECT_EQ(std::filesystem::path(work()).parent_path(), std::filesystem::path(system_temp_folder()));
     place_engine("progress=0\n");
-    run_directx_step(page_);
+    run_directx_step(page_, get_session());
     EXPECT_EQ(calls(), "GetVersion\nSetCallback 1\n" + setup_call("10018 -"));
 }
 
@@ -107,7 +107,7 @@ TEST_F(directx_update_without_system_temp, the_engine_runs_from_a_working_folder
     ASSERT_TRUE(system_temp_.set_aside());
     EXPECT_EQ(std::filesystem::path(work()).parent_path(), std::filesystem::path(own_work_parent()));
     place_engine("progress=0\n");
-    run_directx_step(page_);
+    run_directx_step(page_, get_session());
     EXPECT_EQ(calls(), "GetVersion\nSetCallback 1\n" + setup_call("10018 -"));
 }
 
@@ -122,7 +122,7 @@ TEST_F(directx_update, a_companion_planted_in_the_current_folder_is_not_taken) {
     GetCurrentDirectoryW(MAX_PATH, previous);
     SetCurrentDirectoryW(downloads.c_str());
     place_engine("progress=0\n");
-    run_directx_step(page_);
+    run_directx_step(page_, get_session());
     SetCurrentDirectoryW(previous);
     EXPECT_EQ(calls(), "GetVersion\nSetCallback 1\n" + setup_call("10018 -")) << "the engine's own companion";
     EXPECT_EQ(GetFileAttributesW((planted + L".loaded").c_str()), INVALID_FILE_ATTRIBUTES) << "the planted one was loaded";
@@ -131,7 +131,7 @@ TEST_F(directx_update, a_companion_planted_in_the_current_folder_is_not_taken) {
 TEST_F(directx_update, progress_messages_pump_the_pages_messages_and_every_answer_is_1) {
     place_engine("progress=5\n");
     PostMessageW(page_.window(), WM_NULL, 0, 0);
-    run_directx_step(page_);
+    run_directx_step(page_, get_session());
     EXPECT_EQ(page_.pumps, 5);
     EXPECT_EQ(calls(), "GetVersion\nSetCallback 1\n" + setup_call("10018 1,1,1,1,1"));
     MSG left;
@@ -187,14 +187,14 @@ TEST_F(directx_update, an_earlier_completed_update_is_skipped_unless_the_same_ve
 
     place_engine("progress=0\n");
     session().installed_state = older_installed;
-    run_directx_step(page_);
+    run_directx_step(page_, get_session());
     EXPECT_TRUE(page_.statuses.empty());
     EXPECT_EQ(page_.log, L"");
     EXPECT_TRUE(new_records().empty());
     EXPECT_EQ(calls(), "GetVersion\n") << "loaded, then left out";
 
     session().installed_state = same_installed;
-    run_directx_step(page_);
+    run_directx_step(page_, get_session());
     EXPECT_EQ(page_.log, shown_step(text_log_ok));
     ASSERT_EQ(new_records().size(), 1u);
     EXPECT_TRUE(new_records()[0].done);

@@ -27,7 +27,7 @@ TEST_F(directx_update, the_engine_of_the_setup_programs_payload_runs_from_the_wo
     ASSERT_TRUE(ok);
     EXPECT_EQ(extracted.size(), 6u);
     EXPECT_EQ(extracted.front(), work() + L"\\DSETUP.dll");
-    run_directx_step(page_);
+    run_directx_step(page_, get_session());
     EXPECT_EQ(page_.log, shown_step(text_log_ok));
     EXPECT_EQ(calls(), "GetVersion\nSetCallback 1\n" + setup_call("10018 1,1,1"));
 }

@@ -381,7 +381,7 @@ protected:
         return lines_of(utf16_text(read_bytes(probe_record)), L"\n");
     }
 
-    bool install() { return run_installation(page); }
+    bool install() { return run_installation(page, get_session()); }
 
     scratch_folder temp;
     scratch_folder records;
@@ -670,7 +670,7 @@ TEST_F(installation, a_second_run_after_a_failure_takes_the_same_verification) {
     CloseHandle(held);
     EXPECT_TRUE(page.statuses.back().starts_with(L"Installation failed")) << narrow(page.statuses.back());
     recording_page second;
-    ASSERT_TRUE(run_installation(second)) << narrow(second.log);
+    ASSERT_TRUE(run_installation(second, get_session())) << narrow(second.log);
     EXPECT_EQ(second.pumps_while_verifying, 0);
     EXPECT_EQ(read_bytes(destination(9)), "read me");
 }
@@ -684,7 +684,7 @@ TEST_F(installation, a_damaged_payload_writes_nothing_whether_verified_ahead_or_
             ASSERT_TRUE(wait_for_verification());
         }
         recording_page run;
-        EXPECT_FALSE(run_installation(run));
+        EXPECT_FALSE(run_installation(run, get_session()));
         EXPECT_EQ(run.log, separator + preparing + L"Failed\r\n") << ahead;
         EXPECT_EQ(run.statuses,
                   (std::vector<std::wstring>{preparing, preparing, L"Installation failed (Error Code 4)."}));

@@ -94,6 +94,21 @@ TEST(records_win, a_rollback_goes_past_files_it_cannot_remove_and_names_their_ba
     SetFileAttributesW(read_only.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// The run's own programs, made read-only once written: a failed run's
+// rollback clears that attribute again and puts the earlier file back.
+TEST(records_win, a_rollback_clears_the_read_only_attribute_it_set) {
+    records_fixture f;
+    auto program = f.folder / L"Lumenix.exe";
+    write_bytes(program, "8.1a");
+    f.log.add_file(program, 1, false);
+    write_bytes(program, "8.2c");
+    f.log.complete_last(true, L"");
+    ASSERT_TRUE(f.log.note_read_only(program.wstring()));
+    ASSERT_TRUE(SetFileAttributesW(program.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_TRUE(f.log.rollback().empty());
+    EXPECT_EQ(read_bytes(program), "8.1a");
+}
+
 TEST(records_win, names_that_differ_in_case_are_one_file) {
     records_fixture f;
     CreateDirectoryW((f.folder / L"Apps").c_str(), nullptr);
