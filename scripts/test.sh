@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds both trees and runs every test: the native
-# tests under the sanitizers, a short run of every fuzz target, then the
-# Windows tests under Wine (windows on a virtual X display). Exits non-zero on
-# any failure.
+# tests under the sanitizers with the source checks, a short run of every fuzz
+# target, then the Windows tests under Wine (windows on a virtual X display).
+# Exits non-zero on any failure.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" || exit 1
@@ -10,17 +10,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/wine-env.sh"
 
 status=0
-echo "== folder order"
-python3 "$root/scripts/check-layers.py" "$root" || status=1
-
-echo "== calls up the folder order, in the built libraries"
-python3 "$root/scripts/check-link-order.py" "$root/build/native" || status=1
-python3 "$root/scripts/check-link-order.py" "$root/build/win32" i686-w64-mingw32-nm || status=1
-
-echo "== changes by path outside the file layer"
-python3 "$root/scripts/check-path-changes.py" "$root" || status=1
-
 echo "== native tests"
+# With the folder-order, link-order and path-change checks (label "checks")
+# and the replay of the fuzz targets' seeds (label "fuzz").
 ctest --test-dir "$root/build/native" --output-on-failure || status=1
 
 echo "== fuzz targets, 3 s each"

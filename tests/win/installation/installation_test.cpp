@@ -280,17 +280,33 @@ key_tree by_name(key_tree tree) {
     return tree;
 }
 
-// The content the installation writes into the Uninstall key.
+// The content the installation writes into the Uninstall key, written out
+// here rather than taken from the code under test: an English installation
+// of Lumenix 8.2c (version 8.2.3.0) into the test's installation folder.
 key_tree expected_uninstall_key() {
+    std::wstring const uninstaller = install_folder() + L"\\Uninstall.exe";
+    std::wstring const program = install_folder() + L"\\Lumenix.exe";
     key_tree tree;
-    for (auto const& value : uninstall_entry_values(destination(2), destination(1), 1)) {
-        if (auto const* text = std::get_if<std::wstring>(&value.data))
-            tree.values.push_back({value.name, REG_SZ,
-                                   std::string(reinterpret_cast<char const*>(text->c_str()), (text->size() + 1) * 2)});
-        else
-            tree.values.push_back({value.name, REG_DWORD,
-                                   std::string(reinterpret_cast<char const*>(&std::get<std::uint32_t>(value.data)), 4)});
-    }
+    auto const text = [&](wchar_t const* name, std::wstring const& value) {
+        tree.values.push_back(
+            {name, REG_SZ, std::string(reinterpret_cast<char const*>(value.c_str()), (value.size() + 1) * 2)});
+    };
+    auto const number = [&](wchar_t const* name, std::uint32_t value) {
+        tree.values.push_back({name, REG_DWORD, std::string(reinterpret_cast<char const*>(&value), 4)});
+    };
+    text(L"DisplayName", L"Lumenix 8.2c");
+    text(L"UninstallString", uninstaller);
+    text(L"DisplayIcon", program + L",0");
+    text(L"DisplayVersion", L"8.2.3.0");
+    text(L"Publisher", L"Veltrand Works");
+    text(L"URLInfoAbout", L"https://www.veltrand-works.example/");
+    text(L"HelpLink", L"https://www.veltrand-works.example/");
+    text(L"URLUpdateInfo", L"https://www.veltrand-works.example/");
+    text(L"HelpTelephone", L"+33 1 99 00 41 27");
+    number(L"NoModify", 1);
+    number(L"NoRepair", 1);
+    number(L"KivLanguage", 1);  // English, the installer language of these runs
+    text(L"QuietUninstallString", L"\"" + uninstaller + L"\" /quiet");
     return tree;
 }
 
