@@ -36,6 +36,7 @@
 #include <optional>
 #include <system_error>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -241,11 +242,11 @@ bool start_journal(installation_page& page, kiv::held_protected_folder const& wo
 
 }  // namespace
 
-void keep_run_journals(bool keep) { journal_runs = keep; }
+bool keep_run_journals(bool keep) { return std::exchange(journal_runs, keep); }
 
-void substitute_installation_payload(std::string_view bytes) {
+std::string_view substitute_installation_payload(std::string_view bytes) {
     verification.reset();  // other bytes may come at the same place
-    substitute_payload = bytes;
+    return std::exchange(substitute_payload, bytes);
 }
 
 void start_payload_verification() { current_verification(); }

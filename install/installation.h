@@ -16,13 +16,14 @@
 bool run_installation(installation_page& page, install_session& session);
 
 // Whether runs keep a journal (they do unless a benchmark compares a run
-// without one).
-void keep_run_journals(bool keep);
+// without one). Returns the previous setting.
+bool keep_run_journals(bool keep);
 
 // The payload that run_installation extracts: the program's own resource,
 // unless a test puts other bytes in its place (an empty view restores the
-// resource). The bytes must stay while installations run.
-void substitute_installation_payload(std::string_view bytes);
+// resource). The bytes must stay while installations run. Returns the
+// previous substitute.
+std::string_view substitute_installation_payload(std::string_view bytes);
 
 // Starts the verification of that payload on a thread of its own, once the
 // start-up has passed its checks; an installation run waits for its result

@@ -31,6 +31,7 @@
 #include "winsys/common_controls.h"
 #include "winsys/kernel_handle.h"
 #include "winsys/language.h"
+#include "winsys/scoped_seam.h"
 
 #include <windows.h>
 
@@ -180,7 +181,7 @@ void read_pages(timed_page& page, double seconds) {
 }
 
 int install(std::string_view payload, wchar_t const* folder, double ahead) {
-    substitute_installation_payload(payload);
+    kiv::scoped_seam const substitute(substitute_installation_payload, payload);
     install_session& session = get_session();
     session.setup_mutex.try_lock();
     kiv::set_language(english_index);
@@ -191,7 +192,7 @@ int install(std::string_view payload, wchar_t const* folder, double ahead) {
     // The benchmark's own switch: the same run without the journal of its
     // changes, to print what the journal costs.
     bool const journal = !_wgetenv(L"LUMENIX_BENCH_NO_JOURNAL");
-    keep_run_journals(journal);
+    kiv::scoped_seam const journals(keep_run_journals, journal);
     timed_page page;
     if (ahead > 0) {
         start_payload_verification();

@@ -6,6 +6,7 @@
 #include "guarded_files/folder_rights.h"
 #include "guarded_files/folders_on_way.h"
 #include "guarded_files/link_guard.h"
+#include "winsys/scoped_seam.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -79,21 +80,15 @@ std::optional<object_rights> test_rights(std::wstring const& path) {
 
 class folders_on_way : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous_link_ = kiv::replace_link_prober(&test_probe);
-        previous_rights_ = kiv::replace_rights_prober(&test_rights);
-    }
     void TearDown() override {
-        kiv::replace_link_prober(previous_link_);
-        kiv::replace_rights_prober(previous_rights_);
         present.clear();
         links.clear();
         rights.clear();
     }
 
 private:
-    kiv::link_prober previous_link_ = nullptr;
-    kiv::rights_prober previous_rights_ = nullptr;
+    kiv::scoped_seam<kiv::link_prober> const link_seam_{kiv::replace_link_prober, &test_probe};
+    kiv::scoped_seam<kiv::rights_prober> const rights_seam_{kiv::replace_rights_prober, &test_rights};
 };
 
 }  // namespace
@@ -198,7 +193,7 @@ TEST(folders_on_way_links, a_real_symbolic_link_on_the_way_is_named) {
     fs::path const base = fs::canonical(kiv::native_path(scratch.path()));
     fs::create_directories(base / "real" / "Lumenix 8");
     fs::create_directory_symlink(base / "real", base / "link");
-    kiv::rights_prober const previous = kiv::replace_rights_prober([](std::wstring const&) {
+    kiv::scoped_seam const kept_rights(kiv::replace_rights_prober, [](std::wstring const&) {
         return std::optional<object_rights>(kept());
     });
     EXPECT_EQ(kiv::changeable_folder_on_way(kiv::wide_path(base / "real" / "Lumenix 8")), L"");
@@ -206,6 +201,5 @@ TEST(folders_on_way_links, a_real_symbolic_link_on_the_way_is_named) {
               kiv::wide_path(base / "link"));
     EXPECT_EQ(kiv::changeable_folder_on_way(kiv::wide_path(base / "link" / "missing" / "Lumenix 8")),
               kiv::wide_path(base / "link"));
-    kiv::replace_rights_prober(previous);
 }
 #endif

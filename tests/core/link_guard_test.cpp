@@ -7,6 +7,7 @@
 #include "support/scratch_folder.h"
 #include "guarded_files/binary_file.h"
 #include "guarded_files/link_guard.h"
+#include "winsys/scoped_seam.h"
 
 #include <gtest/gtest.h>
 
@@ -70,20 +71,14 @@ std::optional<bool> test_owner(std::wstring const& path) {
 class probed : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_link_ = kiv::replace_link_prober(&test_probe);
-        previous_owner_ = kiv::replace_owner_prober(&test_owner);
         present = {L"C:\\ProgramData", L"C:\\ProgramData\\Veltrand Works", L"C:\\ProgramData\\Veltrand Works\\Lumenix 8"};
         links.clear();
         foreign.clear();
     }
-    void TearDown() override {
-        kiv::replace_link_prober(previous_link_);
-        kiv::replace_owner_prober(previous_owner_);
-    }
 
 private:
-    kiv::link_prober previous_link_ = nullptr;
-    kiv::owner_prober previous_owner_ = nullptr;
+    kiv::scoped_seam<kiv::link_prober> const link_seam_{kiv::replace_link_prober, &test_probe};
+    kiv::scoped_seam<kiv::owner_prober> const owner_seam_{kiv::replace_owner_prober, &test_owner};
 };
 
 TEST_F(probed, only_what_exists_below_the_base_is_checked) {

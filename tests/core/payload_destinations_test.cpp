@@ -4,6 +4,7 @@
 #include "payload/shell_folder.h"
 #include "support/scratch_folder.h"
 #include "text/path_text.h"
+#include "winsys/scoped_seam.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,9 @@ users_grant_decision record_grant(std::wstring const&, std::wstring const& folde
 class payload_destinations_test : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_lookup_ = replace_shell_folder_lookup(&test_lookup);
-        previous_grant_ = replace_shared_folder_grant(&record_grant);
         missing_folders.clear();
         granted.clear();
         shell_root = L"S:";
-    }
-    void TearDown() override {
-        replace_shell_folder_lookup(previous_lookup_);
-        replace_shared_folder_grant(previous_grant_);
     }
 
     // "|" stands for the machine's separator in expected paths.
@@ -54,8 +49,8 @@ protected:
     }
 
 private:
-    shell_folder_lookup previous_lookup_ = nullptr;
-    shared_folder_grant previous_grant_ = nullptr;
+    kiv::scoped_seam<shell_folder_lookup> const lookup_seam_{replace_shell_folder_lookup, &test_lookup};
+    kiv::scoped_seam<shared_folder_grant> const grant_seam_{replace_shared_folder_grant, &record_grant};
 };
 
 }  // namespace

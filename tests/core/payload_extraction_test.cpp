@@ -8,6 +8,7 @@
 #include "support/scratch_folder.h"
 #include "text/path_text.h"
 #include "guarded_files/protected_folder.h"
+#include "winsys/scoped_seam.h"
 
 #include <boost/system/system_error.hpp>
 #include <gtest/gtest.h>
@@ -468,8 +469,8 @@ TEST(payload_extraction, shared_folders_are_granted_as_files_arrive) {
     scratch_folder folder;
     extraction_shell_root = folder / L"shell";
     extraction_grants.clear();
-    auto const previous_lookup = replace_shell_folder_lookup(&extraction_lookup);
-    auto const previous_grant = replace_shared_folder_grant(&record_extraction_grant);
+    kiv::scoped_seam const lookup(replace_shell_folder_lookup, &extraction_lookup);
+    kiv::scoped_seam const grant(replace_shared_folder_grant, &record_extraction_grant);
     std::vector<test_file> const files = {
         {L"program.exe", L"<InstallPath>", main_program, "program"},
         {L"settings.xml", L"<CommonData>\\Veltrand Works\\Lumenix 8", shared_data, "<settings/>"},
@@ -483,8 +484,6 @@ TEST(payload_extraction, shared_folders_are_granted_as_files_arrive) {
             grants_at_end_of_settings = extraction_grants;
         return notification::result::proceed;
     });
-    replace_shell_folder_lookup(previous_lookup);
-    replace_shared_folder_grant(previous_grant);
     ASSERT_TRUE(ok);
     std::wstring const works = folder / L"shell\\CommonData\\Veltrand Works";
     EXPECT_EQ(grants_at_end_of_settings, (std::vector<std::wstring>{works, works + path_separator + L"Lumenix 8"}));
@@ -513,7 +512,7 @@ TEST(payload_extraction, a_folder_of_the_users_own_outside_the_profile_gets_noth
     redirected_profile = folder / L"Profile";
     redirected_data = folder / L"Elsewhere";
     redirected_documents = folder / L"Profile\\Documents";
-    auto const previous_lookup = replace_shell_folder_lookup(&redirected_lookup);
+    kiv::scoped_seam const lookup(replace_shell_folder_lookup, &redirected_lookup);
     std::vector<test_file> const files = {
         {L"program.exe", L"<InstallPath>", main_program, "program"},
         {L"user.xml", L"<UserData>\\Veltrand Works", shared_data, "<user/>"},
@@ -521,7 +520,6 @@ TEST(payload_extraction, a_folder_of_the_users_own_outside_the_profile_gets_noth
     };
     // The callback proceeds with every file: the refusal is the reader's own.
     run const r = extract(bzip2_compress(decompressed_payload(files)), folder);
-    replace_shell_folder_lookup(previous_lookup);
     ASSERT_TRUE(r.ok);
     EXPECT_FALSE(fs::exists(fs::path(folder / L"Elsewhere")));
     EXPECT_EQ(read_bytes(folder / L"Profile\\Documents\\Veltrand Works\\letter.txt"), "letter");
@@ -535,22 +533,19 @@ TEST(payload_extraction, a_folder_of_the_users_own_outside_the_profile_gets_noth
 
     // The way to a folder of the user's own is guarded from the profile
     // down: the user may put a link anywhere below it.
-    auto const again = replace_shell_folder_lookup(&redirected_lookup);
     payload_destinations const d(folder / L"install", L"", L"");
     EXPECT_EQ(d.guard_base(L"<Documents>\\X"), folder / L"Profile");
     EXPECT_TRUE(d.outside_user_profile(L"<UserData>\\X"));
     EXPECT_FALSE(d.outside_user_profile(L"<Documents>\\X"));
     EXPECT_FALSE(d.outside_user_profile(L"<CommonData>\\X"));
-    replace_shell_folder_lookup(again);
 }
 
 TEST(payload_extraction, an_unavailable_shell_folder_fails_before_any_file) {
     scratch_folder folder;
-    auto const previous = replace_shell_folder_lookup([](int) { return std::wstring(); });
+    kiv::scoped_seam const no_folders(replace_shell_folder_lookup, [](int) { return std::wstring(); });
     run const r = extract(bzip2_compress(decompressed_payload({{L"a.txt", L"<InstallPath>", 0, "a"},
                                                                {L"b.txt", L"<UserData>\\X", 3, "b"}})),
                           folder);
-    replace_shell_folder_lookup(previous);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.failure().error, compress_errc::unexpected_error);
     EXPECT_TRUE(r.of(2).empty());

@@ -4,6 +4,7 @@
 #include "support/scratch_folder.h"
 #include "guarded_files/link_guard.h"
 #include "winsys/utf8_text.h"
+#include "winsys/scoped_seam.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,11 @@ std::optional<bool> nobody_trusted(std::wstring const&) { return false; }
 
 class run_report_file : public ::testing::Test {
 protected:
-    void SetUp() override { previous_owner_ = kiv::replace_owner_prober(&nobody_trusted); }
-    void TearDown() override { kiv::replace_owner_prober(previous_owner_); }
     fs::path folder() const { return kiv::native_path(folder_.path()); }
     static std::wstring wide(fs::path const& p) { return kiv::wide_path(p); }
 
 private:
-    kiv::owner_prober previous_owner_ = nullptr;
+    kiv::scoped_seam<kiv::owner_prober> const owner_seam_{kiv::replace_owner_prober, &nobody_trusted};
     scratch_folder folder_;
 };
 

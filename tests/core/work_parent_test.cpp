@@ -8,6 +8,7 @@
 #include "guarded_files/folder_rights.h"
 #include "guarded_files/link_guard.h"
 #include "guarded_files/work_parent.h"
+#include "winsys/scoped_seam.h"
 
 #include <gtest/gtest.h>
 
@@ -74,14 +75,8 @@ std::optional<kiv::object_rights> test_rights(std::wstring const& path) {
 class work_parent_flow : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_owner_ = kiv::replace_owner_prober(&test_owner);
-        previous_rights_ = kiv::replace_rights_prober(&test_rights);
         foreign_owner.clear();
         changeable.clear();
-    }
-    void TearDown() override {
-        kiv::replace_owner_prober(previous_owner_);
-        kiv::replace_rights_prober(previous_rights_);
     }
 
     std::wstring parent() {
@@ -97,8 +92,8 @@ public:  // for the cases' set-up functions
     std::error_code ec;
 
 private:
-    kiv::owner_prober previous_owner_ = nullptr;
-    kiv::rights_prober previous_rights_ = nullptr;
+    kiv::scoped_seam<kiv::owner_prober> const owner_seam_{kiv::replace_owner_prober, &test_owner};
+    kiv::scoped_seam<kiv::rights_prober> const rights_seam_{kiv::replace_rights_prober, &test_rights};
 };
 
 TEST_F(work_parent_flow, the_system_temp_folder_comes_first) {

@@ -10,6 +10,7 @@
 #include "payload/payload_destinations.h"
 #include "payload/shell_folder.h"
 #include "winsys/file_system.h"
+#include "winsys/scoped_seam.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -43,14 +44,8 @@ public:
         std::filesystem::remove_all(root(), ec);
         std::filesystem::create_directories(root());
         active() = this;
-        previous_lookup_ = replace_shell_folder_lookup(&lookup);
-        previous_grant_ = replace_shared_folder_grant(&grant_nothing);
     }
-    ~payload_sandbox() {
-        replace_shared_folder_grant(previous_grant_);
-        replace_shell_folder_lookup(previous_lookup_);
-        active() = nullptr;
-    }
+    ~payload_sandbox() { active() = nullptr; }
     payload_sandbox(payload_sandbox const&) = delete;
     payload_sandbox& operator=(payload_sandbox const&) = delete;
 
@@ -140,8 +135,8 @@ private:
     }
 
     payload_run_options options_;
-    shell_folder_lookup previous_lookup_ = nullptr;
-    shared_folder_grant previous_grant_ = nullptr;
+    kiv::scoped_seam<shell_folder_lookup> const lookup_seam_{replace_shell_folder_lookup, &lookup};
+    kiv::scoped_seam<shared_folder_grant> const grant_seam_{replace_shared_folder_grant, &grant_nothing};
     std::vector<payload_event> events_;
     std::uint64_t last_position_ = 0;
 };

@@ -6,6 +6,7 @@
 // end-to-end test can give a folder such rights only this way.
 #include "guarded_files/folder_rights.h"
 #include "guarded_files/link_guard.h"
+#include "winsys/scoped_seam.h"
 
 #include <windows.h>
 
@@ -41,6 +42,7 @@ std::optional<kiv::object_rights> rights_from_environment(std::wstring const& pa
     return std::nullopt;
 }
 
-[[maybe_unused]] bool const installed = (kiv::replace_rights_prober(&rights_from_environment), true);
+// For the whole run of the program.
+kiv::scoped_seam<kiv::rights_prober> const installed{kiv::replace_rights_prober, &rights_from_environment};
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "winsys/known_folders.h"
 #include "winsys/language.h"
 #include "winsys/registry.h"
+#include "winsys/scoped_seam.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +191,7 @@ TEST(earlier_installation, a_log_in_a_folder_that_users_may_write_is_not_trusted
     seeded_uninstall_key key;
     write_string(key.key(), L"UninstallString", uninstaller_folder + L"\\Uninstall.exe");
     rights_folder = uninstaller_folder;
-    rights_prober const previous = replace_rights_prober(&log_folder_rights);
+    kiv::scoped_seam const seam(replace_rights_prober, &log_folder_rights);
     for (case_row const& row : rows) {
         users_access = row.users_access;
         install_session session;
@@ -199,7 +200,6 @@ TEST(earlier_installation, a_log_in_a_folder_that_users_may_write_is_not_trusted
         EXPECT_EQ(session.install_folder, row.trusted ? elsewhere : installed) << row.what;
         EXPECT_EQ(session.shortcut_folder, row.trusted ? menu : std::wstring()) << row.what;
     }
-    replace_rights_prober(previous);
 }
 
 TEST(earlier_installation, a_newer_installation_takes_nothing_over) {

@@ -24,6 +24,7 @@
 #include "winsys/known_folders.h"
 #include "winsys/language.h"
 #include "winsys/registry_tree.h"
+#include "winsys/scoped_seam.h"
 
 #include <gtest/gtest.h>
 
@@ -368,12 +369,12 @@ protected:
         session.installed_state = not_installed;
         session.installed_version = 0;
         session.uninstall_log.read(L"");
-        substitute_installation_payload(payload);
+        payload_seam.emplace(substitute_installation_payload, payload);
         ASSERT_EQ(machine_state(system_temp_folder()), std::vector<std::string>{}) << "the machine is not clean";
     }
 
     void TearDown() override {
-        substitute_installation_payload({});
+        payload_seam.reset();
         install_session& session = get_session();
         make_writable(log_path());
         DeleteFileW(log_path().c_str());
@@ -404,6 +405,7 @@ protected:
     temp_folder_redirect redirect{temp.path()};
     std::wstring const probe_record = records / L"registration.txt";
     std::string payload = good_payload();
+    std::optional<kiv::scoped_seam<std::string_view>> payload_seam;  // the resource's back after each run
     recording_page page;
 };
 
@@ -498,7 +500,7 @@ TEST_F(installation, a_fresh_installation_puts_everything_in_place) {
 TEST_F(installation, the_resource_payload_installs_even_when_its_program_cannot_run) {
     // The fixture payload of the program's own resource: its "program" is a
     // text file, so the registration run cannot start.
-    substitute_installation_payload({});
+    kiv::scoped_seam const resource(substitute_installation_payload, std::string_view());
     ASSERT_TRUE(install());
     EXPECT_TRUE(page.log.ends_with(L"Registry Data Writing...Failed\r\nInstallation Data Writing...OK\r\n"))
         << narrow(page.log);
@@ -520,8 +522,8 @@ TEST_F(installation, without_the_systems_temporary_folder_the_programs_own_paren
     write_file(install_folder() + L"\\Lumenix.exe", "old program");
     auto entries = test_entries(payload_files());
     entries[9].crc32 ^= 1;
-    payload = compressed_payload(payload_files(), entries);
-    substitute_installation_payload(payload);
+    std::string const damaged = compressed_payload(payload_files(), entries);
+    kiv::scoped_seam const seam(substitute_installation_payload, damaged);
     EXPECT_FALSE(install());
     EXPECT_EQ(fs::path(get_session().work_folder).parent_path(), fs::path(own_work_parent()));
     EXPECT_TRUE(page.log.find(copying(get_session().work_folder + L"\\DSETUP.dll") + L"OK\r\n") != std::wstring::npos);
@@ -570,8 +572,8 @@ TEST_F(installation, a_crc_mismatch_on_the_tenth_file_leaves_the_machine_as_it_w
 
     auto entries = test_entries(payload_files());
     entries[9].crc32 ^= 1;
-    payload = compressed_payload(payload_files(), entries);
-    substitute_installation_payload(payload);
+    std::string const damaged = compressed_payload(payload_files(), entries);
+    kiv::scoped_seam const seam(substitute_installation_payload, damaged);
     EXPECT_FALSE(install());
 
     std::wstring expected_log = separator + preparing + L"OK\r\n";
@@ -599,8 +601,8 @@ TEST_F(installation, a_rollback_names_what_it_could_not_undo_and_where_the_origi
     auto const before = machine_state(system_temp_folder());
     auto entries = test_entries(payload_files());
     entries[9].crc32 ^= 1;
-    payload = compressed_payload(payload_files(), entries);
-    substitute_installation_payload(payload);
+    std::string const damaged = compressed_payload(payload_files(), entries);
+    kiv::scoped_seam const seam(substitute_installation_payload, damaged);
     HANDLE held = INVALID_HANDLE_VALUE;
     page.on_status = [&](std::wstring const& status) {
         if (status == copying(destination(9)) && held == INVALID_HANDLE_VALUE)
@@ -657,7 +659,7 @@ TEST_F(installation, a_verification_finished_ahead_is_not_waited_for) {
 }
 
 TEST_F(installation, a_click_before_the_verification_ends_waits_and_lets_messages_through) {
-    substitute_installation_payload(large_payload());
+    kiv::scoped_seam const large(substitute_installation_payload, large_payload());
     start_payload_verification();
     ASSERT_FALSE(payload_verification_finished()) << "the verification ended before the click: no wait to see";
     ASSERT_TRUE(install()) << narrow(page.log);
@@ -666,7 +668,7 @@ TEST_F(installation, a_click_before_the_verification_ends_waits_and_lets_message
 }
 
 TEST_F(installation, leaving_the_wizard_cancels_a_verification_under_way) {
-    substitute_installation_payload(large_payload());
+    kiv::scoped_seam const large(substitute_installation_payload, large_payload());
     start_payload_verification();
     // Returns within a block (a hang fails by the time limit), without a result.
     stop_payload_verification();
@@ -694,7 +696,7 @@ TEST_F(installation, a_second_run_after_a_failure_takes_the_same_verification) {
 TEST_F(installation, a_damaged_payload_writes_nothing_whether_verified_ahead_or_not) {
     payload[payload.size() / 2] = static_cast<char>(payload[payload.size() / 2] ^ 0x55);
     for (bool const ahead : {false, true}) {
-        substitute_installation_payload(payload);
+        kiv::scoped_seam const damaged(substitute_installation_payload, payload);
         if (ahead) {
             start_payload_verification();
             ASSERT_TRUE(wait_for_verification());
@@ -782,15 +784,6 @@ std::optional<object_rights> installation_folder_rights(std::wstring const& path
                           {ace::allowed, inherited_by_all, users_access, trustee::other}}};
 }
 
-struct folder_rights_seam {
-    explicit folder_rights_seam(std::uint32_t access) {
-        users_access = access;
-        previous = replace_rights_prober(&installation_folder_rights);
-    }
-    ~folder_rights_seam() { replace_rights_prober(previous); }
-    rights_prober previous;
-};
-
 // An installation folder that someone made before the installation and that
 // lets the Users group write (say, with the predictable tail that the folder
 // dialog appends): the run refuses it with the system's message for "access
@@ -799,8 +792,9 @@ TEST_F(installation, an_existing_folder_that_users_may_write_is_refused_and_noth
     write_file(destination(1), "planted program");
     auto const before = machine_state(temp.path());
     bool installed = true;
+    users_access = 0x0012019F;  // read and write
     {
-        folder_rights_seam const seam(0x0012019F);  // read and write
+        kiv::scoped_seam const seam(replace_rights_prober, &installation_folder_rights);
         installed = install();
     }
     EXPECT_FALSE(installed);
@@ -820,8 +814,9 @@ TEST_F(installation, an_existing_folder_that_users_may_write_is_refused_and_noth
 TEST_F(installation, an_existing_folder_that_users_may_only_read_is_installed_into) {
     write_file(destination(1), "old program");
     bool installed = false;
+    users_access = 0x001200A9;  // read and execute
     {
-        folder_rights_seam const seam(0x001200A9);  // read and execute
+        kiv::scoped_seam const seam(replace_rights_prober, &installation_folder_rights);
         installed = install();
     }
     EXPECT_TRUE(installed) << narrow(page.log);

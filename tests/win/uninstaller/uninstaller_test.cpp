@@ -28,6 +28,7 @@
 #include "guarded_files/object_handle.h"
 #include "winsys/named_objects.h"
 #include "winsys/registry.h"
+#include "winsys/scoped_seam.h"
 #include "winsys/utf8_text.h"
 #include "winsys/wine.h"
 
@@ -707,12 +708,6 @@ std::optional<kiv::object_rights> users_may_write(std::wstring const&) {
           FILE_GENERIC_WRITE, kiv::trustee::other}}};
 }
 
-struct rights_seam {
-    kiv::rights_prober previous;
-    explicit rights_seam(kiv::rights_prober prober) : previous(kiv::replace_rights_prober(prober)) {}
-    ~rights_seam() { kiv::replace_rights_prober(previous); }
-};
-
 }  // namespace
 
 // The check itself, in this process, where the rights seam can give the
@@ -731,7 +726,7 @@ TEST_F(planted_uninstaller, only_the_registered_folder_kept_by_the_administrator
     }
     EXPECT_EQ(hold_installation_folder(planted_program).verdict, folder_verdict::not_registered);
     {
-        rights_seam const writable(users_may_write);
+        kiv::scoped_seam const writable(kiv::replace_rights_prober, &users_may_write);
         EXPECT_EQ(hold_installation_folder(uninstaller).verdict, folder_verdict::not_kept);
     }
     // The Uninstall entry alone names it, then the program path alone, then

@@ -10,6 +10,7 @@
 #include "ui/wizard_rules.h"
 #include "winsys/known_folders.h"
 #include "winsys/language.h"
+#include "winsys/scoped_seam.h"
 
 #include <commctrl.h>
 #include <shlobj.h>
@@ -53,17 +54,6 @@ std::optional<kiv::object_rights> shared_folder_rights(std::wstring const& path)
         true, true, {{kiv::ace::allowed, 0x10 | kiv::ace::object_inherit | kiv::ace::container_inherit, 0x001301BF,
                       kiv::trustee::other}}};
 }
-
-class shared_folder_seam {
-public:
-    shared_folder_seam() : previous_(kiv::replace_rights_prober(&shared_folder_rights)) {}
-    ~shared_folder_seam() { kiv::replace_rights_prober(previous_); }
-    shared_folder_seam(shared_folder_seam const&) = delete;
-    shared_folder_seam& operator=(shared_folder_seam const&) = delete;
-
-private:
-    kiv::rights_prober previous_;
-};
 
 }  // namespace
 
@@ -155,7 +145,7 @@ TEST_F(frame_test, a_typed_folder_is_taken_inside_program_files_in_its_normal_fo
 // installation asks the same when it leaves the mode page.
 TEST_F(frame_test, a_folder_on_the_way_that_others_could_rename_is_named_before_installing) {
     CreateDirectoryW(shared_folder.c_str(), nullptr);
-    shared_folder_seam const seam;
+    kiv::scoped_seam const seam(kiv::replace_rights_prober, &shared_folder_rights);
     std::wstring const notice =
         format_text(load_text(text_folder_changeable, 1, kiv::resource_module()), shared_folder, product_name) +
         L"\n\n" + load_text(text_install_there_anyway, 1, kiv::resource_module());
