@@ -103,7 +103,7 @@ TEST(records_win, a_rollback_clears_the_read_only_attribute_it_set) {
     f.log.add_file(program, 1, false);
     write_bytes(program, "8.2c");
     f.log.complete_last(true, L"");
-    ASSERT_TRUE(f.log.note_read_only(program.wstring()));
+    ASSERT_TRUE(f.log.note_read_only(program));
     ASSERT_TRUE(SetFileAttributesW(program.c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_TRUE(f.log.rollback().empty());
     EXPECT_EQ(read_bytes(program), "8.1a");
