@@ -36,9 +36,9 @@ public:
 
 private:
     std::wstring name_;
-    // The open lock file; without Windows, the stand-in's entry (the build
-    // without Windows has no other process to agree with: its locks live in
-    // the process, one per name, as the named objects' stand-ins do).
+    // The open lock file; in the native tests, the stand-in's entry (they
+    // have no other process to agree with: their locks live in the process,
+    // one per name, as the named objects' stand-ins do; tests/support/posix/).
     void* held_ = nullptr;
 };
 

@@ -51,7 +51,7 @@ namespace detail {
 // Whether only the administrators can have made and can take the mutex:
 // its owner is theirs and nobody else may wait on it or give themselves
 // that right (read from the handle; false when it cannot be read). The
-// process-local stand-ins without Windows are this process's own: true.
+// process-local stand-ins of the native tests are this process's own: true.
 bool mutex_kept_by_administrators(object_handle mutex);
 }  // namespace detail
 

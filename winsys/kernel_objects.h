@@ -1,8 +1,9 @@
 // The few kernel-object calls that the named mutex and the instance counter
 // are built on. In the Windows build they are the Win32 calls themselves; the
-// build without Windows has process-local stand-ins with the same rules (a
+// native tests link process-local stand-ins with the same rules (a
 // mutex belongs to a thread and may be taken again by it, a semaphore counts
-// up to its maximum, an object lives while a handle to it is open).
+// up to its maximum, an object lives while a handle to it is open;
+// tests/support/posix/).
 #pragma once
 
 #include <cstdint>
