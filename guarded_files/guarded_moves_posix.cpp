@@ -158,7 +158,7 @@ bool replace_below(std::wstring const& base, std::wstring const& path, std::stri
     try {
         std::wstring const whole = normal_absolute_path(path);
         auto const [parent, file_name] = parent_and_name(whole);
-        if (file_name.empty() || (!base.empty() && (!is_inside(base, whole) || is_inside(whole, base))))
+        if (!names_below(base, whole))
             throw_link_refused("outside its folder", path);
         folder_chain const chain(base, parent);
         int const folder = chain.held_folder(parent);

@@ -303,4 +303,19 @@ int folder_chain::held_folder(std::wstring const& folder) const {
 #endif
 }
 
+bool names_below(std::wstring const& base, std::wstring const& path) {
+    return !parent_and_name(path).second.empty() && (base.empty() || (is_inside(base, path) && !is_inside(path, base)));
+}
+
+bool set_read_only_below(std::wstring const& base, std::wstring const& path, bool read_only) noexcept {
+    try {
+        std::wstring const whole = normal_absolute_path(path);
+        if (!names_below(base, whole)) return false;
+        auto const [parent, name] = parent_and_name(whole);
+        return set_read_only_in(folder_chain(base, parent), name, read_only);
+    } catch (std::exception const&) {
+        return false;
+    }
+}
+
 }  // namespace kiv

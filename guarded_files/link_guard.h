@@ -42,6 +42,12 @@ std::wstring normal_absolute_path(std::wstring_view path);
 // absolute.
 std::pair<std::wstring, std::wstring> parent_and_name(std::wstring_view path);
 
+// Whether the absolute, normal `path` names something that an operation
+// below `base` may act on: it has a name in a folder, and lies below `base`
+// without being `base` itself or above it (any such path when `base` is
+// empty, the root of the path).
+bool names_below(std::wstring const& base, std::wstring const& path);
+
 // What the guard asks of the file system about one path, without following
 // a link at its end.
 struct path_probe {

@@ -232,17 +232,6 @@ bool set_read_only_in(folder_chain const& folders, std::wstring const& name, boo
     return object && !is_link(object.get()) && change_read_only(object.get(), read_only).has_value();
 }
 
-bool set_read_only_below(std::wstring const& base, std::wstring const& path, bool read_only) noexcept {
-    try {
-        std::wstring const whole = normal_absolute_path(path);
-        auto const [parent, name] = parent_and_name(whole);
-        if (name.empty() || (!base.empty() && (!is_inside(base, whole) || is_inside(whole, base)))) return false;
-        return set_read_only_in(folder_chain(base, parent), name, read_only);
-    } catch (std::exception const&) {
-        return false;
-    }
-}
-
 namespace detail {
 
 path_probe probe_file_system(std::wstring const& path) {

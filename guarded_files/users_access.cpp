@@ -100,7 +100,7 @@ bool grant_users_access_below(std::wstring const& base, std::wstring const& path
                               std::span<users_entry const> entries) {
     std::wstring const whole = normal_absolute_path(path);
     auto const [parent, name] = parent_and_name(whole);
-    if (name.empty() || (!base.empty() && (!is_inside(base, whole) || is_inside(whole, base)))) return false;
+    if (!names_below(base, whole)) return false;
     try {
         folder_chain const held(base, parent);
         // Relative to the held folder; one on the way that is missing holds
