@@ -7,10 +7,11 @@
 
 #ifdef _WIN32
 #include "winsys/kernel_handle.h"
+#else
+#include "winsys/owner.h"
 #endif
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace kiv {
@@ -21,26 +22,13 @@ namespace detail {
 using held_handle = kernel_handle;
 #else
 // An open descriptor of a folder, closed at the end of its life.
-class held_handle {
-public:
-    held_handle() = default;
-    explicit held_handle(int descriptor) : descriptor_(descriptor) {}
-    held_handle(held_handle&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
-    held_handle& operator=(held_handle&& other) noexcept {
-        std::swap(descriptor_, other.descriptor_);
-        return *this;
-    }
-    held_handle(held_handle const&) = delete;
-    held_handle& operator=(held_handle const&) = delete;
-    ~held_handle() { reset(); }
-
-    int get() const { return descriptor_; }
-    explicit operator bool() const { return descriptor_ >= 0; }
-    void reset();
-
-private:
-    int descriptor_ = -1;
+struct descriptor_traits {
+    using handle_type = int;
+    static constexpr int empty = -1;
+    static bool valid(int descriptor) noexcept { return descriptor >= 0; }
+    static void free(int descriptor) noexcept;
 };
+using held_handle = owner<descriptor_traits>;
 #endif
 
 // The base folder, opened as the system resolves its path and held without

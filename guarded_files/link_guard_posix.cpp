@@ -71,9 +71,8 @@ folder_chain chain_to_folder_of(std::wstring const& base, std::wstring const& wh
 
 }  // namespace
 
-void detail::held_handle::reset() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    descriptor_ = -1;
+void detail::descriptor_traits::free(int descriptor) noexcept {
+    ::close(descriptor);
 }
 
 namespace detail {

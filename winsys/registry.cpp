@@ -99,8 +99,8 @@ bool registry_views_are_separate() {
     return separate;
 }
 
-void registry_key::close() noexcept {
-    if (handle_) RegCloseKey(std::exchange(handle_, nullptr));
+void registry_key_traits::free(HKEY key) noexcept {
+    RegCloseKey(key);
 }
 
 registry_key create_key(registry_root root, std::wstring const& path) {

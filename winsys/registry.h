@@ -5,6 +5,7 @@
 // Windows code in the system category.
 #pragma once
 
+#include "winsys/owner.h"
 #include "winsys/registry_rules.h"
 
 #include <windows.h>
@@ -12,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 
 namespace kiv {
 
@@ -26,30 +26,14 @@ enum class registry_root {
 };
 
 // Owns one open key handle, possibly null.
-class registry_key {
-public:
-    registry_key() = default;
-    explicit registry_key(HKEY handle) noexcept : handle_(handle) {}
-    registry_key(registry_key&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    registry_key& operator=(registry_key&& other) noexcept {
-        if (this != &other) {
-            close();
-            handle_ = std::exchange(other.handle_, nullptr);
-        }
-        return *this;
-    }
-    registry_key(registry_key const&) = delete;
-    registry_key& operator=(registry_key const&) = delete;
-    ~registry_key() { close(); }
-
-    // Borrowed: the key stays owned by this object.
-    HKEY get() const noexcept { return handle_; }
-    explicit operator bool() const noexcept { return handle_ != nullptr; }
-    void close() noexcept;
-
-private:
-    HKEY handle_ = nullptr;
+struct registry_key_traits {
+    using handle_type = HKEY;
+    static constexpr HKEY empty = nullptr;
+    static bool valid(HKEY key) noexcept { return key != nullptr; }
+    static void free(HKEY key) noexcept;
 };
+
+using registry_key = owner<registry_key_traits>;
 
 // True when `local_machine` and `local_machine_64` are two keys: a 32-bit
 // program on 64-bit Windows. On 32-bit Windows they are one.

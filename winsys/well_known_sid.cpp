@@ -4,8 +4,8 @@
 
 namespace kiv {
 
-owned_sid::~owned_sid() {
-    if (sid_) advapi32::FreeSid(sid_);
+void sid_traits::free(PSID sid) noexcept {
+    advapi32::FreeSid(sid);
 }
 
 owned_sid make_well_known_sid(well_known_sid kind) {

@@ -1,9 +1,10 @@
 // The well-known security identifiers that the installer grants or tests.
 #pragma once
 
+#include "winsys/owner.h"
+
 #include <windows.h>
 
-#include <utility>
 
 namespace kiv {
 
@@ -19,24 +20,14 @@ enum class well_known_sid {
 
 // One SID from AllocateAndInitializeSid, freed with FreeSid when it goes out
 // of scope (a failure to free is ignored).
-class owned_sid {
-public:
-    owned_sid() = default;
-    explicit owned_sid(PSID sid) : sid_(sid) {}
-    owned_sid(owned_sid&& other) noexcept : sid_(std::exchange(other.sid_, nullptr)) {}
-    owned_sid& operator=(owned_sid&& other) noexcept {
-        std::swap(sid_, other.sid_);
-        return *this;
-    }
-    owned_sid(owned_sid const&) = delete;
-    owned_sid& operator=(owned_sid const&) = delete;
-    ~owned_sid();
-
-    PSID get() const { return sid_; }
-
-private:
-    PSID sid_ = nullptr;
+struct sid_traits {
+    using handle_type = PSID;
+    static constexpr PSID empty = nullptr;
+    static bool valid(PSID sid) noexcept { return sid != nullptr; }
+    static void free(PSID sid) noexcept;
 };
+
+using owned_sid = owner<sid_traits>;
 
 // Throws a long HRESULT when the SID cannot be built.
 owned_sid make_well_known_sid(well_known_sid kind);

@@ -72,7 +72,7 @@ protected:
         ASSERT_TRUE(scratch);
     }
     void TearDown() override {
-        scratch.close();
+        scratch.reset();
         RegDeleteTreeW(HKEY_CURRENT_USER, scratch_path.c_str());
     }
     registry_key scratch;
@@ -318,7 +318,7 @@ TEST_F(registry_helpers, a_key_moves_and_closes_once) {
     EXPECT_FALSE(second);
     EXPECT_EQ(third.get(), handle);
     write_dword(third, L"moved", 1);
-    third.close();
+    third.reset();
     EXPECT_FALSE(third);
 }
 

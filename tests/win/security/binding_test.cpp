@@ -247,7 +247,7 @@ TEST(owned_sid, frees_its_sid_once_and_a_moved_one_not_at_all) {
 
 TEST(advapi32_wrappers, a_new_security_descriptor_is_valid_and_absolute) {
     kiv::heap_block descriptor = advapi32::InitializeSecurityDescriptor();
-    EXPECT_EQ(descriptor.size(), sizeof(SECURITY_DESCRIPTOR));
+    EXPECT_EQ(HeapSize(GetProcessHeap(), 0, descriptor.get()), sizeof(SECURITY_DESCRIPTOR));
     EXPECT_TRUE(advapi32::IsValidSecurityDescriptor(descriptor.get()));
     SECURITY_DESCRIPTOR_CONTROL control = 0xFFFF;
     DWORD revision = 0;
