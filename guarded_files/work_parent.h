@@ -40,8 +40,8 @@ bool usable_system_temp(parent_probe const& probe);
 bool trusted_own_folder(parent_probe const& probe);
 
 // The folder of the system: the Windows folder (GetSystemWindowsDirectoryW,
-// never an environment variable). Without Windows, the temporary folder
-// stands for it. Empty, with `ec` set, when it cannot be had.
+// never an environment variable); the tests' build without Windows gives a
+// folder of their own. Empty, with `ec` set, when it cannot be had.
 std::wstring system_windows_folder(std::error_code& ec);
 
 // The parent for this run: "<Windows>\SystemTemp" when it is usable, else

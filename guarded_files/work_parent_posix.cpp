@@ -9,10 +9,6 @@
 
 namespace kiv {
 
-// Without Windows there is no Windows folder: the temporary folder stands
-// for it, so that tests can point it at a folder of their own.
-std::wstring system_windows_folder(std::error_code& ec) { return temp_folder(ec); }
-
 namespace detail {
 
 // Opened as itself (a symbolic link is not followed) and checked on that
