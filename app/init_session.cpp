@@ -14,9 +14,9 @@
 #include "winsys/stop_point.h"
 #include "product/run_report.h"
 #include "winsys/access_token.h"
-#include "winsys/error_text.h"
+#include "language/current_error_text.h"
 #include "winsys/known_folders.h"
-#include "winsys/language.h"
+#include "language/language.h"
 
 namespace {
 

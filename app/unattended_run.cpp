@@ -12,7 +12,7 @@
 #include "install/folder_rules.h"
 #include "ui/passive_window.h"
 #include "winsys/known_folders.h"
-#include "winsys/language.h"
+#include "language/language.h"
 
 #include <exception>
 #include <memory>

@@ -7,7 +7,7 @@
 #include "text/path_text.h"
 #include "text/version_info.h"
 #include "winsys/known_folders.h"
-#include "winsys/language.h"
+#include "language/language.h"
 #include "guarded_files/link_guard.h"
 #include "winsys/registry.h"
 

@@ -19,7 +19,7 @@
 #include "records/log_format.h"
 #include "records/same_path.h"
 #include "text/path_text.h"
-#include "winsys/error_text.h"
+#include "language/current_error_text.h"
 #include "winsys/known_folders.h"
 #include "guarded_files/folder_rights.h"
 #include "winsys/kernel_handle.h"

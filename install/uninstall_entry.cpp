@@ -2,7 +2,7 @@
 
 #include "install/install_session.h"
 #include "product/uninstall_entry_values.h"
-#include "winsys/language.h"
+#include "language/language.h"
 #include "winsys/registry_tree.h"
 
 #include <exception>

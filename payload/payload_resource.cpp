@@ -1,6 +1,6 @@
 #include "payload/payload.h"
 
-#include "winsys/language.h"
+#include "language/language.h"
 
 #include <windows.h>
 

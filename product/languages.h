@@ -4,7 +4,7 @@
 // or install/ so that every layer may use it.
 #pragma once
 
-#include "winsys/language_rules.h"
+#include "language/language_rules.h"
 
 using kiv::language_count;
 using kiv::language_langid;

@@ -3,8 +3,8 @@
 #include "product/texts.h"
 
 #include "text/version_info.h"
-#include "winsys/error_text.h"
-#include "winsys/language.h"
+#include "language/current_error_text.h"
+#include "language/language.h"
 #include "winsys/module_path.h"
 #include "winsys/window_helpers.h"
 

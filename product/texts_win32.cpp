@@ -2,7 +2,7 @@
 
 #include "product/languages.h"
 #include "product/product.h"
-#include "winsys/language.h"
+#include "language/language.h"
 
 namespace {
 

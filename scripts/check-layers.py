@@ -12,7 +12,7 @@ import re
 import sys
 
 # The order, lowest first. Written here once (and in the README's layout table).
-ORDER = ["winsys", "guarded_files", "text", "product", "records", "undo", "earlier_installation", "bzip2",
+ORDER = ["winsys", "language", "guarded_files", "text", "product", "records", "undo", "earlier_installation", "bzip2",
          "payload", "install", "window_kit", "ui", "app"]
 # Folders beside the order: what each may include besides itself.
 BESIDE = {"uninstaller": ORDER[: ORDER.index("earlier_installation") + 1]}

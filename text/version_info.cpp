@@ -1,7 +1,7 @@
 #include "text/version_info.h"
 
 #include "text/version_label.h"
-#include "winsys/language.h"
+#include "language/language.h"
 
 #include <cwchar>
 

@@ -7,7 +7,7 @@
 #include "ui/basic_dialog.h"
 #include "ui/frame_keys.h"
 #include "ui/mirroring.h"
-#include "winsys/language.h"
+#include "language/language.h"
 #include "winsys/window_helpers.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "resources/resource_ids.h"
 #include "window_kit/accessible_controls.h"
 #include "window_kit/dpi.h"
-#include "winsys/language.h"
+#include "language/language.h"
 #include "winsys/window_helpers.h"
 
 #include <vector>

@@ -18,7 +18,7 @@
 #include "ui/scaled_bitmap.h"
 #include "ui/wizard_rules.h"
 #include "window_kit/dpi.h"
-#include "winsys/language.h"
+#include "language/language.h"
 #include "winsys/registry.h"
 #include "winsys/window_helpers.h"
 

@@ -13,7 +13,7 @@
 #include "window_kit/accessible_controls.h"
 #include "winsys/common_controls.h"
 #include "window_kit/gdi_object.h"
-#include "winsys/language.h"
+#include "language/language.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ui/folder_dialog.h"
 
 #include "install/folder_rules.h"
-#include "winsys/error_text.h"
+#include "language/current_error_text.h"
 #include "winsys/window_helpers.h"
 
 #include <shlobj.h>

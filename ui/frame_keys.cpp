@@ -3,7 +3,7 @@
 #include "product/languages.h"
 #include "product/text_ids.h"
 #include "product/texts.h"
-#include "winsys/language.h"
+#include "language/language.h"
 
 namespace {
 

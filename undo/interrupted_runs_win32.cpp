@@ -9,7 +9,7 @@
 #include "undo/journal_file.h"
 #include "records/same_path.h"
 #include "text/path_text.h"
-#include "winsys/error_text.h"
+#include "language/current_error_text.h"
 #include "winsys/kernel_handle.h"
 #include "winsys/registry.h"
 

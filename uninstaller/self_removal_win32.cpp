@@ -13,8 +13,8 @@
 #include "records/log_format.h"
 #include "text/path_text.h"
 #include "uninstaller/uninstaller.h"
-#include "winsys/error_text.h"
-#include "winsys/language.h"
+#include "language/current_error_text.h"
+#include "language/language.h"
 #include "winsys/module_path.h"
 #include "winsys/system_library.h"
 

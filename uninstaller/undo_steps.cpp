@@ -8,7 +8,7 @@
 #include "text/file_crc32.h"
 #include "uninstaller/class_keys.h"
 #include "winsys/stop_point.h"
-#include "winsys/error_text.h"
+#include "language/current_error_text.h"
 #include "guarded_files/link_guard.h"
 #include "winsys/registry.h"
 #include "guarded_files/restart_removal.h"

@@ -35,6 +35,5 @@ std::wstring trim_message_end(std::wstring text);
 // choice when that language has none); the text of E_FAIL for a code
 // without one or with the customer bit set; at worst "Error".
 std::wstring error_text(std::uint32_t code, LANGID langid);
-// The same in the current installer language.
-std::wstring error_text(std::uint32_t code);
+// language/current_error_text.h gives it in the installer's current language.
 #endif

@@ -1,7 +1,5 @@
 #include "winsys/error_text.h"
 
-#include "winsys/language.h"
-
 #include <memory>
 
 namespace {
@@ -34,8 +32,4 @@ std::wstring error_text(std::uint32_t code, LANGID langid) {
     }
     if (!text.empty()) return text;
     return code == e_fail ? std::wstring(L"Error") : error_text(e_fail, langid);
-}
-
-std::wstring error_text(std::uint32_t code) {
-    return error_text(code, LANGIDFROMLCID(kiv::language_state().lcid));
 }

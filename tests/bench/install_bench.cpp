@@ -30,7 +30,7 @@
 #include "winsys/file_system.h"
 #include "winsys/common_controls.h"
 #include "winsys/kernel_handle.h"
-#include "winsys/language.h"
+#include "language/language.h"
 #include "winsys/scoped_seam.h"
 
 #include <windows.h>

@@ -1,5 +1,5 @@
 // The installer's languages and the choice of the first one.
-#include "winsys/language_rules.h"
+#include "language/language_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "text/version_info.h"
 #include "guarded_files/folder_rights.h"
 #include "winsys/known_folders.h"
-#include "winsys/language.h"
+#include "language/language.h"
 #include "winsys/registry.h"
 #include "winsys/scoped_seam.h"
 

@@ -19,10 +19,10 @@
 #include "support/work_parent_places.h"
 #include "support/test_paths.h"
 #include "text/key_tree_file.h"
-#include "winsys/error_text.h"
+#include "language/current_error_text.h"
 #include "guarded_files/folder_rights.h"
 #include "winsys/known_folders.h"
-#include "winsys/language.h"
+#include "language/language.h"
 #include "winsys/registry_tree.h"
 #include "winsys/scoped_seam.h"
 

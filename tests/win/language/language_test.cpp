@@ -2,7 +2,7 @@
 // Wine's locale data, what a language change sets in the process, and, through
 // the language probe started under several Linux locales, the first language
 // chosen for users of different languages.
-#include "winsys/language.h"
+#include "language/language.h"
 
 #include "text/version_info.h"
 #include "support/test_paths.h"

@@ -15,7 +15,7 @@
 #include "product/shared_objects.h"
 #include "support/process_windows.h"
 #include "support/test_paths.h"
-#include "winsys/error_text.h"
+#include "language/current_error_text.h"
 #include "winsys/kernel_handle.h"
 
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 #include "ui/access_keys.h"
 #include "ui/wizard_rules.h"
 #include "window_kit/dpi.h"
-#include "winsys/error_text.h"
+#include "language/current_error_text.h"
 #include "winsys/named_objects.h"
 
 #include "winsys/known_folders.h"

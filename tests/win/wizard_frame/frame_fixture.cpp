@@ -1,6 +1,6 @@
 #include "frame_fixture.h"
 
-#include "winsys/language.h"
+#include "language/language.h"
 #include "winsys/registry.h"
 
 #include <chrono>

@@ -15,7 +15,7 @@
 #include "ui/dlg_start.h"
 #include "ui/wizard_rules.h"
 #include "window_kit/accessible_controls.h"
-#include "winsys/language.h"
+#include "language/language.h"
 
 #include <commctrl.h>
 

@@ -9,7 +9,7 @@
 #include "ui/access_keys.h"
 #include "ui/wizard_rules.h"
 #include "winsys/known_folders.h"
-#include "winsys/language.h"
+#include "language/language.h"
 #include "winsys/scoped_seam.h"
 
 #include <commctrl.h>

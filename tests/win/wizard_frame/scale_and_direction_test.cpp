@@ -7,7 +7,7 @@
 #include "ui/display_scale.h"
 #include "ui/dlg_start.h"
 #include "ui/wizard_rules.h"
-#include "winsys/language.h"
+#include "language/language.h"
 
 #include <string>
 

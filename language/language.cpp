@@ -1,4 +1,4 @@
-#include "winsys/language.h"
+#include "language/language.h"
 
 #include <algorithm>
 #include <clocale>

@@ -3,7 +3,7 @@
 // reading direction and the module that holds the texts.
 #pragma once
 
-#include "winsys/language_rules.h"
+#include "language/language_rules.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "winsys/language_rules.h"
+#include "language/language_rules.h"
 
 namespace kiv {
 
