@@ -10,6 +10,7 @@
 #include "product/texts.h"
 #include "product/run_report.h"
 #include "install/folder_rules.h"
+#include "install/install_folder_check.h"
 #include "ui/passive_window.h"
 #include "winsys/known_folders.h"
 #include "language/language.h"
@@ -77,6 +78,13 @@ int install(setup_command const& command, kiv::run_report& report) {
     if (command.install_folder && session.installed_state == not_installed)
         session.install_folder = folder_from_input(*command.install_folder,
                                                    standard_folder(standard_folder_id::program_files));
+    // A folder that cannot be one is named with its reason before anything
+    // is written, as the wizard's options page does.
+    if (folder_check const check = check_install_folder(session.install_folder);
+        check.problem != folder_problem::none) {
+        report.line(install_folder_refusal(session.install_folder, check, L" "));
+        return exit_install_failure;
+    }
     // Nobody is there to be told that someone else could rename or replace a
     // folder on the way after the run: the administrator asks for it.
     std::wstring const changeable =

@@ -191,3 +191,62 @@ typed_path prepare_typed_path(std::wstring_view typed) {
         result.text += L'\\';
     return result;
 }
+
+namespace {
+
+bool refused_in_names(wchar_t c) {
+    return c < 32 || std::wstring_view(L"<>:\"/|?*").find(c) != std::wstring_view::npos;
+}
+
+// CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0 to COM9 and LPT0 to LPT9 (the
+// superscript digits 1 to 3 too), with any extension and blanks before it.
+bool is_device_name(std::wstring_view name) {
+    std::wstring_view base = name.substr(0, name.find(L'.'));
+    while (!base.empty() && base.back() == L' ')
+        base.remove_suffix(1);
+    for (std::wstring_view device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"}) {
+        if (same_name_ignoring_case(base, device))
+            return true;
+    }
+    if (base.size() != 4)
+        return false;
+    bool const port = same_name_ignoring_case(base.substr(0, 3), L"COM") ||
+                      same_name_ignoring_case(base.substr(0, 3), L"LPT");
+    wchar_t const digit = base[3];
+    return port && ((digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' ||
+                    digit == L'\u00B3');
+}
+
+}  // namespace
+
+folder_check check_folder_text(std::wstring_view folder, std::size_t longest_inside) {
+    path_root const root = root_of(folder);
+    if (!root.fixed || root.length < 2)
+        return {folder_problem::not_full_path, {}};
+    std::vector<std::wstring_view> names = components_of(folder);
+    // A network path's server and share follow the same rules ("\\?\" and
+    // "\\.\" are the system's own prefixes, not a share).
+    if (is_separator(folder[0])) {
+        std::vector<std::wstring_view> const root_names = components_of(folder.substr(2, root.length - 2));
+        if (root_names.size() < 2)
+            return {folder_problem::not_full_path, {}};
+        names.insert(names.begin(), root_names.begin(), root_names.end());
+    }
+    for (std::wstring_view name : names) {
+        if (std::any_of(name.begin(), name.end(), refused_in_names))
+            return {folder_problem::bad_character, std::wstring(name)};
+        if (name.back() == L'.' || name.back() == L' ')
+            return {folder_problem::bad_ending, std::wstring(name)};
+        if (is_device_name(name))
+            return {folder_problem::device_name, std::wstring(name)};
+    }
+    if (folder.size() + longest_inside > longest_path)
+        return {folder_problem::too_long, {}};
+    return {};
+}
+
+std::wstring drive_of(std::wstring_view folder) {
+    if (folder.size() >= 2 && is_drive_letter(folder[0]) && folder[1] == L':')
+        return std::wstring(folder.substr(0, 2));
+    return {};
+}

@@ -62,3 +62,29 @@ typed_path prepare_typed_path(std::wstring_view typed);
 // The longest path, in characters without the terminating null, that the
 // folder rules accept.
 inline constexpr std::size_t longest_path = 259;
+
+// Why a folder cannot be the installation folder.
+enum class folder_problem {
+    none,
+    not_full_path,    // no drive and no network share at its start (or empty)
+    bad_character,    // a name holds < > : " / | ? * or a control character
+    bad_ending,       // a name ends with a dot or a space, which Windows drops
+    device_name,      // a name that Windows keeps for a device (CON, NUL, COM1, LPT1.txt, ...)
+    too_long,         // the installation's files would not fit below the longest path
+    no_such_drive,    // its drive does not exist (install_folder_check.h looks)
+};
+
+struct folder_check {
+    folder_problem problem = folder_problem::none;
+    std::wstring part;  // the name at fault; for no_such_drive the drive ("D:")
+};
+
+// What a folder's text alone says against it as the installation folder:
+// every name after its root is a name that Windows can create, and a path
+// of `longest_inside` more characters (a separator and the longest name
+// that the installation writes inside) stays within longest_path. The
+// folder is as folder_from_input gives it.
+folder_check check_folder_text(std::wstring_view folder, std::size_t longest_inside);
+
+// The drive of a folder that starts with one ("D:"); empty for a network path.
+std::wstring drive_of(std::wstring_view folder);

@@ -4,6 +4,7 @@
 
 #include "product/product_version.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,12 @@ inline constexpr std::uint64_t product_version_number =
                  LUMENIX_VERSION_REVISION);
 // Selects the product's row of the identity table: line 3, major version 8.
 inline constexpr int product_code = 0x308;
+
+// What a path to a file that the installation writes in its folder adds to
+// the folder's path: a separator, the longest such name ("Lang\Lumenix.pl.dll",
+// 19 characters) and the suffix of the name that a replaced file is first
+// written under (".#####.new").
+inline constexpr std::size_t longest_path_in_installation = 1 + 19 + 10;
 
 // "Lumenix 8.2c": the product identity written into the uninstall log.
 std::wstring const& product_full_name();

@@ -57,6 +57,13 @@ enum text_id : unsigned {
     text_folder_changeable = 1140,
     text_install_there_anyway = 1141,
     text_changeable_folder_refused = 1142,
+    text_folder_unusable = 1143,
+    text_name_bad_character = 1144,
+    text_name_bad_ending = 1145,
+    text_name_device = 1146,
+    text_path_too_long = 1147,
+    text_no_such_drive = 1148,
+    text_not_full_path = 1149,
     // The uninstaller's own texts.
     text_uninstaller = 1200,
     text_confirm_uninstall = 1201,

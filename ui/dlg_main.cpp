@@ -328,7 +328,7 @@ bool dlg_main::on_command(int id, int) {
             // installation (the folder of an update, or the default one).
             if (next == install_page && !(current_page == options_page
                                               ? get_options_page().may_leave_for_installation()
-                                              : folder_on_way_accepted(session.install_folder)))
+                                              : install_folder_accepted(session.install_folder)))
                 return true;
             if (next == install_page) get_install_page().show_summary();
             go_to_page(next);

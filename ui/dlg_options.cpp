@@ -9,6 +9,7 @@
 #include "resources/resource_ids.h"
 #include "ui/folder_dialog.h"
 #include "install/folder_rules.h"
+#include "install/install_folder_check.h"
 #include "ui/frame_keys.h"
 #include "winsys/known_folders.h"
 #include "winsys/window_helpers.h"
@@ -21,7 +22,11 @@ std::wstring folder_prompt() {
 
 }  // namespace
 
-bool folder_on_way_accepted(std::wstring const& folder) {
+bool install_folder_accepted(std::wstring const& folder) {
+    if (folder_check const check = check_install_folder(folder); check.problem != folder_problem::none) {
+        message_box(install_folder_refusal(folder, check, L"\n\n"), installer_long_title(), MB_OK | MB_ICONWARNING);
+        return false;
+    }
     std::wstring const changeable = kiv::changeable_folder_on_way(folder);
     if (changeable.empty()) return true;
     std::wstring const text = format_text(load_text(text_folder_changeable), changeable, product_name) + L"\n\n" +
@@ -80,7 +85,7 @@ void dlg_options::show_folder(std::wstring const& folder) {
 }
 
 bool dlg_options::may_leave_for_installation() {
-    if (folder_on_way_accepted(get_session().install_folder)) return true;
+    if (install_folder_accepted(get_session().install_folder)) return true;
     // Through the frame's dialog manager, which also selects the text.
     SendMessageW(GetParent(handle()), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(item(IDC_FOLDER)), TRUE);
     return false;

@@ -6,11 +6,13 @@
 
 #include <string>
 
-// Whether the installation may go into `folder`: at once when nobody but
-// the administrators could rename or replace a folder on its way
-// (guarded_files/folders_on_way.h), else when the user, told in a box which
-// folder it is and what it means, chooses to go on.
-bool folder_on_way_accepted(std::wstring const& folder);
+// Whether the installation may go into `folder`. Never when the folder
+// cannot be one (install/install_folder_check.h): a box names it and says
+// why. Then at once when nobody but the administrators could rename or
+// replace a folder on its way (guarded_files/folders_on_way.h), else when
+// the user, told in a box which folder it is and what it means, chooses to
+// go on.
+bool install_folder_accepted(std::wstring const& folder);
 
 class dlg_options final : public basic_dialog {
 public:
@@ -20,7 +22,7 @@ public:
     bool on_command(int id, int code) override;
 
     // Next leaves the page for the install page: the session's folder as
-    // folder_on_way_accepted decides; refused, the focus goes to the folder
+    // install_folder_accepted decides; refused, the focus goes to the folder
     // box, so that another folder can be typed.
     bool may_leave_for_installation();
 

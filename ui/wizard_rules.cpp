@@ -50,7 +50,9 @@ frame_buttons buttons_for_page(int current_page, bool installation_done,
 
 frame_buttons buttons_after_installation(bool installation_done) {
     frame_buttons buttons = button_texts(install_page, installation_done);
-    buttons.back_enabled = false;
+    // After a failure the rollback has put the machine back: another
+    // folder may be chosen.
+    buttons.back_enabled = !installation_done;
     buttons.next_enabled = true;
     buttons.exit_enabled = true;
     buttons.default_button = button_ok;

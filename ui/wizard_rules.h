@@ -56,8 +56,9 @@ frame_buttons buttons_for_page(int current_page, bool installation_done,
                                std::int32_t installed_state);
 
 // The buttons on the install page right after an installation run, whether
-// it succeeded or not: Next and Exit can be clicked again, Back stays
-// disabled (the run may have changed the machine).
+// it succeeded or not: Next and Exit can be clicked again; Back only after a
+// failure, whose rollback has undone the run, so that another folder can be
+// chosen.
 frame_buttons buttons_after_installation(bool installation_done);
 
 // True when Exit (or Escape or the close box) must ask before the wizard

@@ -203,3 +203,54 @@ TEST(folder_rules, typed_paths_of_260_characters_or_more_are_refused) {
     // The length counts before the blanks go.
     EXPECT_EQ(prepare_typed_path(std::wstring(longest_path + 1, L' ')).error, 0x800700CEu);
 }
+
+TEST(folder_rules, a_folder_text_that_windows_cannot_create_is_named_with_its_reason) {
+    constexpr std::size_t room = 30;  // as the installation keeps inside its folder
+    // The longest folder that leaves the room: 259 - 30 characters.
+    std::wstring const longest = L"C:\\" + std::wstring(longest_path - room - 3, L'a');
+    struct case_row {
+        std::wstring folder;
+        folder_problem problem;
+        std::wstring part;
+    };
+    for (auto const& row : {
+             case_row{L"C:\\Program Files\\Lumenix 8", folder_problem::none, L""},
+             case_row{L"\\\\server\\share\\Lumenix 8", folder_problem::none, L""},
+             case_row{L"C:\\", folder_problem::none, L""},
+             case_row{L"C:\\Apps\\icon.d\\x", folder_problem::none, L""},
+             case_row{L"C:\\COMPUTER", folder_problem::none, L""},
+             case_row{longest, folder_problem::none, L""},
+             case_row{L"", folder_problem::not_full_path, L""},
+             case_row{L"Lumenix 8", folder_problem::not_full_path, L""},
+             case_row{L"D:Apps", folder_problem::not_full_path, L""},
+             case_row{L"\\Apps", folder_problem::not_full_path, L""},
+             case_row{L"\\\\server", folder_problem::not_full_path, L""},
+             case_row{L"C:\\<>", folder_problem::bad_character, L"<>"},
+             case_row{L"C:\\Apps\\a?b", folder_problem::bad_character, L"a?b"},
+             case_row{L"C:\\Apps\\a:b", folder_problem::bad_character, L"a:b"},
+             case_row{L"C:\\Apps\\a\"b", folder_problem::bad_character, L"a\"b"},
+             case_row{L"C:\\Apps\\tab\there", folder_problem::bad_character, L"tab\there"},
+             case_row{L"\\\\?\\C:\\Apps", folder_problem::bad_character, L"?"},
+             case_row{L"\\\\.\\C:\\Apps", folder_problem::bad_ending, L"."},
+             case_row{L"C:\\Apps.\\Lumenix", folder_problem::bad_ending, L"Apps."},
+             case_row{L"C:\\Apps \\Lumenix", folder_problem::bad_ending, L"Apps "},
+             case_row{L"C:\\CON", folder_problem::device_name, L"CON"},
+             case_row{L"C:\\Apps\\nul.txt", folder_problem::device_name, L"nul.txt"},  // whatever the extension
+             case_row{L"C:\\Apps\\con.d", folder_problem::device_name, L"con.d"},
+             case_row{L"C:\\Apps\\Com1", folder_problem::device_name, L"Com1"},
+             case_row{L"C:\\Apps\\LPT9 .log", folder_problem::device_name, L"LPT9 .log"},
+             case_row{L"C:\\Apps\\COM\u00B2", folder_problem::device_name, L"COM\u00B2"},
+             case_row{L"C:\\conin$", folder_problem::device_name, L"conin$"},
+             case_row{longest + L"b", folder_problem::too_long, L""},
+         }) {
+        folder_check const check = check_folder_text(row.folder, room);
+        EXPECT_EQ(check.problem, row.problem) << text(row.folder);
+        EXPECT_EQ(check.part, row.part) << text(row.folder);
+    }
+}
+
+TEST(folder_rules, drive_of_a_folder) {
+    EXPECT_EQ(drive_of(L"d:\\Apps"), L"d:");
+    EXPECT_EQ(drive_of(L"\\\\server\\share"), L"");
+    EXPECT_EQ(drive_of(L"Apps"), L"");
+}

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 
 TEST(product, constants_describe_lumenix_8_2c) {
     EXPECT_EQ(product_name, L"Lumenix");
@@ -38,4 +42,28 @@ TEST(product_identity, codes_outside_the_table_are_programming_errors) {
             EXPECT_STREQ(error.what(), "Debug Assertion Failed!");
         }
     }
+}
+
+// Every file of the payload that goes into the installation folder fits
+// the room that the folder check keeps for it.
+TEST(product, the_room_kept_in_the_installation_folder_fits_every_file_placed_there) {
+    std::ifstream manifest(std::filesystem::path(LUMENIX_TEST_FIXTURES) / "../../resources/payload/manifest.txt");
+    ASSERT_TRUE(manifest);
+    std::string line;
+    std::size_t placed = 0;
+    while (std::getline(manifest, line)) {
+        std::istringstream fields(line);
+        std::string source, destination;
+        if (line.empty() || line[0] == '#' || !std::getline(fields, source, '\t') ||
+            !std::getline(fields, destination, '\t'))
+            continue;
+        std::string const prefix = "<InstallPath>";
+        if (destination.rfind(prefix, 0) != 0) continue;
+        std::string inside = destination.substr(prefix.size());
+        if (!inside.empty()) inside = inside.substr(1) + "\\";
+        inside += source.substr(source.find_last_of('/') + 1);
+        ++placed;
+        EXPECT_LE(1 + inside.size() + std::string(".#####.new").size(), longest_path_in_installation) << inside;
+    }
+    EXPECT_GT(placed, 0u);
 }

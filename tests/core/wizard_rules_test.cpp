@@ -95,13 +95,15 @@ TEST(wizard_rules, buttons_for_each_page) {
     }
 }
 
-TEST(wizard_rules, buttons_after_a_run_keep_back_disabled) {
-    // Success: "Next >" leads to the end page, "Exit" leaves.
+TEST(wizard_rules, buttons_after_a_run_open_back_only_after_a_failure) {
+    // Success: "Next >" leads to the end page, "Exit" leaves; the machine
+    // has changed, so there is no way back to the choices.
     expect_buttons(buttons_after_installation(true),
                    button_row{install_page, true, not_installed, 1006, true, 1004, false, true, 1});
-    // Failure: "Install" again to retry, "Cancel" to leave.
+    // Failure: "Install" again to retry, "Cancel" to leave, and Back to
+    // choose another folder (the rollback has undone the run).
     expect_buttons(buttons_after_installation(false),
-                   button_row{install_page, false, not_installed, 1007, false, 1002, false, true, 1});
+                   button_row{install_page, false, not_installed, 1007, false, 1002, true, true, 1});
 }
 
 TEST(wizard_rules, button_decorations) {

@@ -72,6 +72,14 @@ std::map<unsigned, std::wstring> const english = {
            L"administrator would then run."},
     {1141, L"Do you want to install in this folder anyway?"},
     {1142, L"The installation folder is refused. The switch {0} allows it."},
+    {1143, L"The folder \"{0}\" cannot be used for the installation."},
+    {1144, L"The name \"{0}\" contains a character that Windows does not allow in names: < > : \" / \\ | ? *"},
+    {1145, L"The name \"{0}\" ends with a dot or a space, which Windows does not allow."},
+    {1146, L"Windows keeps the name \"{0}\" for a device."},
+    {1147, L"The path is too long for the files of {0}. Choose a folder whose path has at most {1} characters."},
+    {1148, L"There is no drive {0} on this computer."},
+    {1149, L"The path starts neither with a drive, such as C:\\, nor with a network share, such as "
+           L"\\\\server\\share."},
     // The uninstaller's.
     {1200, L"Uninstaller"},
     {1201, L"Do you want to remove '{0}' and all of its components from your computer?"},

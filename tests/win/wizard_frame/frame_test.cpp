@@ -257,7 +257,7 @@ TEST_F(frame_test, a_failed_run_can_be_retried_and_a_successful_one_leads_to_the
     EXPECT_FALSE(get_session().installation_done);
     EXPECT_EQ(without_access_key(item_text(frame, IDOK)), load_text(text_install));
     EXPECT_EQ(without_access_key(item_text(frame, IDCANCEL)), load_text(text_cancel));
-    EXPECT_FALSE(enabled(IDC_BACK));
+    EXPECT_TRUE(enabled(IDC_BACK)) << "the rollback has undone the run: another choice can be made";
     EXPECT_TRUE(enabled(IDOK));
     EXPECT_TRUE(enabled(IDCANCEL));
     EXPECT_EQ(item_text(page(3), IDC_STATUS), L"Installation failed (Error Code 7).");

@@ -6,7 +6,9 @@
 #include "product/product.h"
 #include "product/text_ids.h"
 #include "product/texts.h"
+#include "install/installation_page.h"
 #include "ui/access_keys.h"
+#include "ui/dlg_install.h"
 #include "ui/wizard_rules.h"
 #include "winsys/known_folders.h"
 #include "language/language.h"
@@ -186,4 +188,73 @@ TEST_F(frame_test, a_folder_on_the_way_that_others_could_rename_is_named_before_
     EXPECT_FALSE(answer_box(IDNO, [&] { click(IDOK); }).shown);
     EXPECT_EQ(shown_page(), install_page);
     RemoveDirectoryW(shared_folder.c_str());
+}
+
+namespace {
+
+int failed_runs = 0;
+bool failing_installation(installation_page& page) {
+    ++failed_runs;
+    page.set_status(L"Installation failed (Error Code 1:00000005).");
+    return false;
+}
+
+}  // namespace
+
+// A folder that Windows cannot make is refused when the options page is
+// left, in the user's language, before anything is written; after a failed
+// run Back leads to the options page for another folder.
+TEST_F(frame_test, a_folder_that_cannot_be_one_is_refused_on_the_options_page_with_its_reason) {
+    constexpr int english = 1, german = 2, arabic = 21;
+    std::wstring const too_long = L"C:\\" + std::wstring(230, L'x');
+    struct case_row {
+        int language;
+        std::wstring typed;
+        int reason;
+        std::wstring field;  // the reason's first field
+    };
+    case_row const rows[] = {
+        {english, L"C:\\<>", text_name_bad_character, L"<>"},
+        {german, L"C:\\Apps\\CON", text_name_device, L"CON"},
+        {arabic, L"C:\\Apps.\\Lumenix 8", text_name_bad_ending, L"Apps."},
+        {english, L"Q:\\Lumenix 8", text_no_such_drive, L"Q:"},
+        {german, too_long, text_path_too_long, product_name.data()},
+    };
+    failed_runs = 0;
+    set_installation_procedure(failing_installation);
+    for (case_row const& row : rows) {
+        SCOPED_TRACE(row.language);
+        destroy_frame();
+        reset_session();
+        kiv::set_language(row.language);
+        create_frame();
+        click(IDOK);
+        click_page_button(mode_page, IDC_ADVANCED);
+        click(IDOK);
+        ASSERT_EQ(shown_page(), options_page);
+        SetWindowTextW(page_item(options_page, IDC_FOLDER), row.typed.c_str());
+        SetFocus(GetDlgItem(frame, IDOK));
+        answered_box const box = answer_box(IDOK, [&] { click(IDOK); });
+        ASSERT_TRUE(box.shown);
+        EXPECT_EQ(box.caption, installer_long_title());
+        // The folder, then why, in the user's language ("229": the longest
+        // folder that leaves room for the installation's files).
+        EXPECT_EQ(box.text, format_text(load_text(text_folder_unusable), row.typed) + L"\n\n" +
+                                format_text(load_text(row.reason), row.field, std::wstring(L"229")));
+        EXPECT_EQ(shown_page(), options_page);
+        EXPECT_EQ(GetFocus(), page_item(options_page, IDC_FOLDER)) << "ready for another folder";
+    }
+    EXPECT_EQ(failed_runs, 0) << "nothing was run, so nothing was written";
+
+    // A folder that passes goes on; a failed run lets the user go back to
+    // the options page and choose another.
+    SetWindowTextW(page_item(options_page, IDC_FOLDER), L"C:\\Apps\\Lumenix 8");
+    answer_box(IDYES, [&] { click(IDOK); });  // at most the question on the folders on the way
+    ASSERT_EQ(shown_page(), install_page);
+    click(IDOK);
+    EXPECT_EQ(failed_runs, 1);
+    ASSERT_TRUE(enabled(IDC_BACK));
+    click(IDC_BACK);
+    EXPECT_EQ(shown_page(), options_page);
+    set_installation_procedure(nullptr);
 }

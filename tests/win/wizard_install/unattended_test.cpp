@@ -219,3 +219,33 @@ TEST(unattended_installation, a_folder_that_others_could_rename_is_refused_unles
     EXPECT_EQ(wait_for_exit(removal, 120000), static_cast<DWORD>(exit_success));
     compare_after_removal(uninstaller, before, {shared});
 }
+
+// A /D= folder that Windows cannot make: refused with 1603 and a line that
+// names it and says why, in the language asked for, before anything is
+// written.
+TEST(unattended_installation, a_folder_that_cannot_be_one_is_refused_with_its_reason) {
+    forget_installation();
+    struct case_row {
+        char const* language;
+        int index;
+        std::wstring folder;
+        int reason;
+        std::wstring field;
+    };
+    case_row const rows[] = {
+        {"en", english, L"C:\\Apps\\a|b", text_name_bad_character, L"a|b"},
+        {"de", german, L"Q:\\Lumenix 8", text_no_such_drive, L"Q:"},
+    };
+    machine_snapshot const before = product_snapshot();
+    for (case_row const& row : rows) {
+        std::wstring const log = log_path(L"unusable folder");
+        EXPECT_EQ(run_setup(L"/S /LANG=" + std::wstring(row.language, row.language + 2) + L" /LOG=\"" + log +
+                            L"\" /D=" + row.folder),
+                  static_cast<DWORD>(exit_install_failure));
+        EXPECT_EQ(log_text(log), format_text(text(text_folder_unusable, row.index), row.folder) + L" " +
+                                     format_text(text(row.reason, row.index), row.field) + L"\r\n")
+            << row.language;
+    }
+    for (auto const& difference : product_snapshot().differences_from(before))
+        ADD_FAILURE() << kiv::wide_to_utf8(difference);
+}
