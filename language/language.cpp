@@ -4,10 +4,21 @@
 #include <clocale>
 #include <locale>
 #include <stdexcept>
+#include <utility>
 
 namespace kiv {
 
 namespace {
+
+std::wstring system_locale_info(std::uint32_t lcid, std::uint32_t type) {
+    int const length = GetLocaleInfoW(lcid, type, nullptr, 0);
+    if (length <= 0) return {};
+    std::wstring text(length - 1, L'\0');
+    if (GetLocaleInfoW(lcid, type, text.data(), length) == 0) return {};
+    return text;
+}
+
+locale_info_lookup locale_info = system_locale_info;
 
 // Locale names are ASCII. A name with any other character is treated as
 // unknown rather than guessed at.
@@ -113,11 +124,23 @@ bool is_right_to_left(int index) {
         {signature.lsUsb[0], signature.lsUsb[1], signature.lsUsb[2], signature.lsUsb[3]});
 }
 
-std::wstring native_language_name(std::uint32_t lcid) {
-    int const length = GetLocaleInfoW(lcid, LOCALE_SNATIVELANGNAME, nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring name(length - 1, L'\0');
-    if (GetLocaleInfoW(lcid, LOCALE_SNATIVELANGNAME, name.data(), length) == 0) return {};
+locale_info_lookup replace_locale_info_lookup(locale_info_lookup lookup) noexcept {
+    return std::exchange(locale_info, lookup ? lookup : system_locale_info);
+}
+
+std::wstring native_language_name(std::uint32_t lcid) { return locale_info(lcid, LOCALE_SNATIVELANGNAME); }
+
+std::wstring listed_language_name(int index) {
+    std::uint32_t const lcid = lcid_for_index(index);
+    std::wstring name = native_language_name(lcid);
+    if (!name.empty()) {
+        wchar_t* first = name.data();
+        CharUpperBuffW(first, static_cast<DWORD>(CharNextW(first) - first));
+        return name;
+    }
+    name = locale_info(lcid, LOCALE_SENGLISHLANGUAGENAME);
+    if (name.empty()) name = locale_info(lcid, LOCALE_SNAME);
+    if (name.empty()) name = language_tag(index);
     return name;
 }
 

@@ -56,6 +56,19 @@ bool is_right_to_left(int index);
 // The name of the language of `lcid` in that language; empty when unknown.
 std::wstring native_language_name(std::uint32_t lcid);
 
+// The name a list of languages shows for a language (of lcid_for_index):
+// its own name with the first letter upper-cased ("Français"), else its
+// English name, else its locale's name ("sr-Latn-CS"), the system's or,
+// where the system knows none, language_tag's. Some systems lack the first,
+// or both, or know no such locale at all; the name is never empty.
+std::wstring listed_language_name(int index);
+
+// How the names above are looked up: GetLocaleInfoW's text of `type` for
+// `lcid`, empty when there is none. Tests put a system in its place that
+// lacks some; null puts the system's lookup back. Returns the replaced one.
+using locale_info_lookup = std::wstring (*)(std::uint32_t lcid, std::uint32_t type);
+locale_info_lookup replace_locale_info_lookup(locale_info_lookup lookup) noexcept;
+
 // The module that texts and dialogs are loaded from: the program's own.
 HMODULE resource_module();
 

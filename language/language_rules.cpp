@@ -34,6 +34,13 @@ constexpr std::array<std::uint16_t, language_count> langids = {
     0x0422,  // 25 Ukrainian
 };
 
+// Indexed by language index, as langids.
+constexpr std::array<std::wstring_view, language_count> tags = {
+    L"fr-FR", L"en-US", L"de-DE", L"es-ES", L"pt-PT", L"nl-NL", L"da-DK", L"tr-TR", L"bg-BG",
+    L"ro-RO", L"zh-CN", L"it-IT", L"cs-CZ", L"nb-NO", L"el-GR", L"pl-PL", L"he-IL", L"vi-VN",
+    L"ja-JP", L"hu-HU", L"sr-Latn-CS", L"ar-SA", L"sl-SI", L"ru-RU", L"hr-HR", L"uk-UA",
+};
+
 constexpr int french = 0, english = 1, chinese_simplified = 10, hebrew = 16, serbian = 20,
               arabic = 21, croatian = 24;
 
@@ -102,6 +109,10 @@ std::uint32_t locale_name_lcid_for_user(int index, std::uint16_t user_langid,
 
 bool right_to_left_in_unicode_subsets(std::array<std::uint32_t, 4> const& unicode_subsets) {
     return (unicode_subsets[3] >> 27) & 1;
+}
+
+std::wstring_view language_tag(int index) {
+    return index >= 0 && index < language_count ? tags[static_cast<std::size_t>(index)] : std::wstring_view{};
 }
 
 bool right_to_left_by_index(int index) { return index == hebrew || index == arabic; }

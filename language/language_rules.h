@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace kiv {
 
@@ -22,6 +23,10 @@ inline constexpr std::uint32_t user_default_lcid = 0x0400;
 // The Windows language identifier of a language index; 1036 (French) for an
 // index outside 0 to 25.
 std::uint16_t language_langid(int index);
+
+// The language's locale name as the program knows it ("fr-FR",
+// "sr-Latn-CS"), for when the system knows none; empty outside 0 to 25.
+std::wstring_view language_tag(int index);
 
 // The language index that stands for a user's LANGID, judged by its primary
 // language (and, for Chinese and 0x1A, its sublanguage); -1 for none.

@@ -91,7 +91,8 @@ void basic_dialog::scale_layout(int new_dpi) {
 
 void basic_dialog::show_status(std::wstring const& text) const {
     set_item_text(IDC_STATUS, text);
-    kiv::raise_win_event(EVENT_OBJECT_NAMECHANGE, item(IDC_STATUS));
+    // A hidden page's line is read when its page is shown, not before.
+    if (IsWindowVisible(hwnd)) kiv::raise_win_event(EVENT_OBJECT_NAMECHANGE, item(IDC_STATUS));
 }
 
 INT_PTR set_dialog_result(HWND window, UINT message, LRESULT result) {
@@ -119,7 +120,12 @@ INT_PTR CALLBACK dialog_procedure(HWND window, UINT message, WPARAM wparam, LPAR
         // The program scales its own layout when the scale changes.
         kiv::keep_dialog_layout_on_dpi_change(window);
         dialog->on_init();
-        result = TRUE;  // the system sets the default focus
+        // TRUE: the system sets the default focus (the first tab stop).
+        result = TRUE;
+        if (HWND const first = dialog->initial_focus()) {
+            SendMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+            result = FALSE;
+        }
         break;
     }
     case WM_DESTROY:
@@ -127,6 +133,9 @@ INT_PTR CALLBACK dialog_procedure(HWND window, UINT message, WPARAM wparam, LPAR
         dialog->hwnd = nullptr;
         SetWindowLongPtrW(window, DWLP_USER, 0);
         break;
+    case WM_WINDOWPOSCHANGED:
+        if (reinterpret_cast<WINDOWPOS const*>(lparam)->flags & SWP_SHOWWINDOW) dialog->on_shown();
+        return FALSE;  // the system still sends WM_SIZE and WM_MOVE
     case WM_SIZE:
         dialog->on_size(LOWORD(lparam), HIWORD(lparam));
         break;

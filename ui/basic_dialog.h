@@ -40,6 +40,11 @@ public:
     virtual void update_texts() = 0;
     // WM_INITDIALOG.
     virtual void on_init() {}
+    // The control that has the focus when the dialog opens, asked after
+    // on_init; null: the dialog's first tab stop.
+    virtual HWND initial_focus() const { return nullptr; }
+    // The dialog has just become visible (WM_WINDOWPOSCHANGED that showed it).
+    virtual void on_shown() {}
     // WM_DESTROY.
     virtual void on_destroy() {}
     // WM_SIZE with the new client size.
@@ -83,7 +88,7 @@ protected:
     HWND item(int id) const { return GetDlgItem(hwnd, id); }
     void set_item_text(int id, std::wstring const& text) const { SetDlgItemTextW(hwnd, id, text.c_str()); }
     // The page's status line (control IDC_STATUS), announced to a screen
-    // reader as a changed name.
+    // reader as a changed name while the page is shown.
     void show_status(std::wstring const& text) const;
 
 private:

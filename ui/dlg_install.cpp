@@ -37,7 +37,10 @@ void dlg_install::on_init() {
 }
 
 void dlg_install::update_texts() {
-    set_item_text(IDC_LOG_NAME, format_text(load_text(text_installation_of), product_full_name()));
+    std::wstring const purpose = format_text(load_text(text_installation_of), product_full_name());
+    set_item_text(IDC_LOG_NAME, purpose);
+    // The progress bar's name for a screen reader: what it measures.
+    set_item_text(IDC_PROGRESS, purpose);
     show_status(format_text(load_text(text_click_install), load_text(text_install)));
 }
 
@@ -64,15 +67,34 @@ void dlg_install::show_summary() {
 }
 
 bool dlg_install::do_installation() {
+    status_told_at.reset();
+    status_untold = false;
     bool const done = procedure(*this);
     if (report_) {
         report_->line(done ? load_text(text_installation_complete) : window_text(item(IDC_STATUS)));
     }
+    // The last change of the line is told, then the outcome (the line now
+    // holds the completion or the failure) as an alert, which a screen
+    // reader speaks wherever the focus is.
+    if (status_untold) kiv::raise_win_event(EVENT_OBJECT_NAMECHANGE, item(IDC_STATUS));
+    status_untold = false;
+    kiv::raise_win_event(EVENT_SYSTEM_ALERT, item(IDC_STATUS));
     return done;
 }
 
+// The installation changes the line for every file it writes: the screen
+// shows each change, a screen reader hears of one a second at most, and of
+// the last one when the run ends.
 void dlg_install::set_status(std::wstring const& text) {
-    show_status(text);
+    set_item_text(IDC_STATUS, text);
+    auto const now = std::chrono::steady_clock::now();
+    if (status_told_at && now - *status_told_at < status_pace) {
+        status_untold = true;
+        return;
+    }
+    status_told_at = now;
+    status_untold = false;
+    kiv::raise_win_event(EVENT_OBJECT_NAMECHANGE, item(IDC_STATUS));
 }
 
 void dlg_install::append_log(std::wstring const& text) {

@@ -8,6 +8,9 @@
 #include "resources/resource_ids.h"
 #include "ui/basic_dialog.h"
 
+#include <chrono>
+#include <optional>
+
 class dlg_install final : public basic_dialog, public installation_page {
 public:
     void update_texts() override;
@@ -34,7 +37,13 @@ public:
     HWND log_box() const { return item(IDC_LOG); }
 
 private:
+    static constexpr std::chrono::seconds status_pace{1};
+
     int shown_percent = 0;  // the progress bar's position
+    // When a screen reader was last told of a change of the status line
+    // during the run, and whether a later change is still untold.
+    std::optional<std::chrono::steady_clock::time_point> status_told_at;
+    bool status_untold = false;
     kiv::run_report* report_ = nullptr;
 };
 

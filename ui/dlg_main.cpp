@@ -17,10 +17,13 @@
 #include "ui/mirroring.h"
 #include "ui/scaled_bitmap.h"
 #include "ui/wizard_rules.h"
+#include "window_kit/accessible_controls.h"
 #include "window_kit/dpi.h"
 #include "language/language.h"
 #include "winsys/registry.h"
 #include "winsys/window_helpers.h"
+
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -73,11 +76,15 @@ std::wstring button_text(frame_keys const& keys, int text, bool suffix) {
 }
 
 // The page's first tab stop, for a radio group its checked button (an
-// automatic radio button that gets the focus checks itself); null when the
-// page has none.
+// automatic radio button that gets the focus checks itself), for a
+// ComboBoxEx the combo box inside it (which would take the focus from it
+// at once: a second focus event); null when the page has none.
 HWND first_control(HWND page) {
     HWND const first = GetNextDlgTabItem(page, nullptr, FALSE);
     if (!first || !IsChild(page, first)) return nullptr;
+    if (auto const inner = reinterpret_cast<HWND>(SendMessageW(first, CBEM_GETCOMBOCONTROL, 0, 0));
+        inner && IsChild(first, inner))
+        return inner;
     if (!(SendMessageW(first, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)) return first;
     HWND button = first;
     do {
@@ -273,20 +280,37 @@ void dlg_main::focus_into(HWND control) const {
     SendMessageW(handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
 }
 
+HWND dlg_main::initial_focus() const {
+    return first_control(pages[start_page]->handle());
+}
+
+void dlg_main::on_shown() {
+    // The focus was set while the frame was hidden, when no screen reader
+    // heard it: told again now that the frame shows.
+    HWND const focus = GetFocus();
+    if (focus && IsChild(handle(), focus)) kiv::raise_win_event(EVENT_OBJECT_FOCUS, focus);
+}
+
 void dlg_main::go_to_page(int index) {
-    ShowWindow(pages[current_page]->handle(), SW_HIDE);
+    HWND const left = pages[current_page]->handle();
     current_page = index;
     ShowWindow(pages[current_page]->handle(), SW_SHOW);
     update_buttons();
     install_session const& session = get_session();
     frame_buttons const buttons = buttons_for_page(current_page, session.installation_done, session.installed_state);
+    // Enabled before the focus moves, disabled after: a disabled or hidden
+    // window that holds the focus loses it to nowhere or to the frame, and a
+    // screen reader would hear that too. The focus moves once, straight to
+    // the new page's first control (Enter still presses the default button
+    // from there); a page without one leaves it on that button.
+    if (buttons.back_enabled) enable_button(IDC_BACK, true);
+    if (buttons.next_enabled) enable_button(IDOK, true);
+    SendMessageW(handle(), DM_SETDEFID, buttons.default_button, 0);
+    HWND const first = first_control(pages[current_page]->handle());
+    focus_into(first ? first : item(buttons.default_button));
     enable_button(IDC_BACK, buttons.back_enabled);
     enable_button(IDOK, buttons.next_enabled);
-    make_default_button(buttons.default_button);
-    // A keyboard or screen-reader user lands on the new page's first
-    // control (Enter still presses the default button from there); a page
-    // without one leaves the focus on that button.
-    if (HWND first = first_control(pages[current_page]->handle())) focus_into(first);
+    if (left != pages[current_page]->handle()) ShowWindow(left, SW_HIDE);
 }
 
 void dlg_main::run_installation() {

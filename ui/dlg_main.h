@@ -14,6 +14,9 @@ class dlg_main final : public basic_dialog {
 public:
     void update_texts() override;
     void on_init() override;
+    // The language list of the start page.
+    HWND initial_focus() const override;
+    void on_shown() override;
     void on_destroy() override;
     void on_size(int cx, int cy) override;
     void on_min_max_info(MINMAXINFO* info) override;

@@ -30,16 +30,6 @@ constexpr listed_language listed_languages[] = {
     {21, IDI_FLAG_ARAB},
 };
 
-// The language's own name, its first letter upper-cased ("Français").
-std::wstring listed_name(int index) {
-    std::wstring name = kiv::native_language_name(kiv::lcid_for_index(index));
-    if (!name.empty()) {
-        wchar_t* first = name.data();
-        CharUpperBuffW(first, static_cast<DWORD>(CharNextW(first) - first));
-    }
-    return name;
-}
-
 // The flags at `dpi`, in the list order; `images` gets each one's index.
 HIMAGELIST make_flags(int dpi, std::vector<int>& images) {
     flag_sizes const size = flag_sizes_for_dpi(dpi);
@@ -129,7 +119,7 @@ void dlg_start::fill_language_list() {
     int inserted = 0;
     for (std::size_t n = 0; n < std::size(listed_languages); ++n) {
         listed_language const& language = listed_languages[n];
-        std::wstring name = listed_name(language.index);
+        std::wstring name = kiv::listed_language_name(language.index);
         int const image = flag_images[n];
         COMBOBOXEXITEMW entry{};
         entry.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE | CBEIF_LPARAM;

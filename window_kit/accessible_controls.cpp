@@ -29,8 +29,16 @@ void subclass(HWND window, WNDPROC procedure) {
 }
 
 LRESULT CALLBACK log_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    // The caret goes to the end of the log before the box shows it: a
+    // screen reader reads from there, not the whole log as a selection.
+    if (message == WM_SETFOCUS) {
+        auto const end = static_cast<WPARAM>(GetWindowTextLengthW(window));
+        call_original(window, EM_SETSEL, end, static_cast<LPARAM>(end));
+    }
     LRESULT result = call_original(window, message, wparam, lparam);
-    if (message == WM_GETDLGCODE) result &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+    // Without DLGC_HASSETSEL the dialog manager selects nothing when the
+    // focus comes in.
+    if (message == WM_GETDLGCODE) result &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_HASSETSEL);
     return result;
 }
 

@@ -10,7 +10,8 @@ namespace kiv {
 // A read-only multiline edit box (a log) keeps the arrow keys for scrolling
 // and leaves Tab, Enter and Escape to its dialog: a multiline edit box asks
 // for every key, and would hand Tab and Escape to its own parent, which for
-// a page inside a frame has nothing to move to.
+// a page inside a frame has nothing to move to. When it gets the focus, its
+// caret is at the end of its text and nothing is selected.
 void leave_dialog_keys_to_dialog(HWND edit);
 
 // The inner combo box of a ComboBoxEx answers WM_GETTEXT with the text of
@@ -19,7 +20,8 @@ void leave_dialog_keys_to_dialog(HWND edit);
 void tell_chosen_item_as_text(HWND combo_box_ex);
 
 // NotifyWinEvent for `window`'s client object (EVENT_OBJECT_NAMECHANGE for a
-// changed text, EVENT_OBJECT_VALUECHANGE for a changed value).
+// changed text, EVENT_OBJECT_VALUECHANGE for a changed value,
+// EVENT_SYSTEM_ALERT for a text that a screen reader speaks at once).
 void raise_win_event(DWORD event, HWND window);
 
 // Tests hear every event raise_win_event raises (null: none hears them).

@@ -83,6 +83,70 @@ wrapped_lines lines_of(HWND control) {
     return {static_cast<int>(needed.bottom / line), static_cast<int>(client.bottom / line)};
 }
 
+namespace {
+
+std::vector<heard_event> heard_events;
+
+void CALLBACK hear_event(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG, DWORD, DWORD) {
+    if (!window) return;
+    heard_events.push_back({event, window, object, IsWindowVisible(window) != FALSE, text_of(window)});
+}
+
+}  // namespace
+
+event_hook::event_hook() {
+    heard_events.clear();
+    hook_ = SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, hear_event, GetCurrentProcessId(), 0,
+                            WINEVENT_OUTOFCONTEXT);
+    EXPECT_NE(hook_, nullptr);
+}
+
+event_hook::~event_hook() {
+    if (hook_) UnhookWinEvent(hook_);
+    heard_events.clear();
+}
+
+std::vector<heard_event> event_hook::heard(DWORD event) const {
+    std::vector<heard_event> chosen;
+    for (heard_event const& one : heard_events)
+        if (event == 0 || one.event == event) chosen.push_back(one);
+    return chosen;
+}
+
+void event_hook::clear() { heard_events.clear(); }
+
+void pump_for(HWND frame, DWORD ms) {
+    DWORD const start = GetTickCount();
+    do {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (frame && IsDialogMessageW(frame, &message)) continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(10);
+    } while (GetTickCount() - start < ms);
+}
+
+void press_keys(HWND frame, std::vector<WORD> const& keys) {
+    std::vector<INPUT> inputs;
+    for (WORD key : keys) {
+        INPUT down{};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wVk = key;
+        inputs.push_back(down);
+    }
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+        INPUT up{};
+        up.type = INPUT_KEYBOARD;
+        up.ki.wVk = *key;
+        up.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back(up);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    pump_for(frame, 300);
+}
+
 void frame_test::create_reinstallation_frame_in(int language) {
     destroy_frame();
     get_session().installed_state = same_installed;

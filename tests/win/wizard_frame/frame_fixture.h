@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // The lines `control`'s text needs when it wraps at the control's width, in
 // its font, and the lines its height holds.
@@ -42,6 +43,39 @@ struct answered_box {
 // Runs `action` on this thread; another thread waits for a message box of
 // this thread (10 seconds at most), reads it and presses `button`.
 answered_box answer_box(int button, std::function<void()> const& action);
+
+// What a screen reader's hook hears from this process while it lives: the
+// WinEvents that the system and the program raise, in order, each with
+// whether its window was visible then and the window's text then.
+struct heard_event {
+    DWORD event = 0;
+    HWND window = nullptr;
+    LONG object = 0;
+    bool visible = false;
+    std::wstring text;
+};
+class event_hook {
+public:
+    event_hook();
+    ~event_hook();
+    event_hook(event_hook const&) = delete;
+    event_hook& operator=(event_hook const&) = delete;
+
+    // The events heard since the last clear, `event` alone when given.
+    std::vector<heard_event> heard(DWORD event = 0) const;
+    void clear();
+
+private:
+    HWINEVENTHOOK hook_ = nullptr;
+};
+
+// Real keystrokes (SendInput), one key or keys held together, to the
+// foreground window `frame` of this thread; its messages are then let
+// through, the dialog keys included, for a while.
+void press_keys(HWND frame, std::vector<WORD> const& keys);
+// Lets this thread's messages through for `ms` milliseconds, the dialog
+// keys of `frame` included.
+void pump_for(HWND frame, DWORD ms);
 
 class frame_test : public ::testing::Test {
 protected:

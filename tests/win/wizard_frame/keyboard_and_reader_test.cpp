@@ -7,6 +7,7 @@
 
 #include "install/installation_page.h"
 #include "product/languages.h"
+#include "product/product.h"
 #include "product/text_ids.h"
 #include "product/texts.h"
 #include "support/screenshot.h"
@@ -214,9 +215,220 @@ TEST_F(frame_test, the_status_line_and_the_progress_bar_tell_a_screen_reader_of_
         {EVENT_OBJECT_VALUECHANGE, progress},
         {EVENT_OBJECT_VALUECHANGE, progress},
         {EVENT_OBJECT_NAMECHANGE, status},
+        {EVENT_SYSTEM_ALERT, status},
     };
     EXPECT_EQ(heard_events, expected);
     set_installation_procedure(nullptr);
+}
+
+namespace {
+
+// A run that ends as `succeeded` says, with the status line of its outcome.
+template <bool succeeded>
+bool run_ending(installation_page& page) {
+    page.show_progress();
+    page.set_status(L"Copying File \"Lumenix.exe\"...");
+    page.set_progress(100);
+    page.set_status(succeeded ? format_text(load_text(text_click_continue), load_text(text_next))
+                              : format_text(load_text(text_installation_failed), std::wstring(L"-1")));
+    return succeeded;
+}
+
+// A copy that changes the status line for every one of 200 files.
+bool many_files(installation_page& page) {
+    page.show_progress();
+    for (int file = 0; file < 200; ++file) page.set_status(L"Copying File \"" + std::to_wstring(file) + L".dat\"...");
+    page.set_status(L"last");
+    return true;
+}
+
+// The events of `heard` on `window` for client objects (those the program
+// raises; the system also tells of the window objects themselves).
+std::vector<heard_event> client_events(std::vector<heard_event> const& heard, HWND window) {
+    std::vector<heard_event> chosen;
+    for (heard_event const& one : heard)
+        if (one.window == window && one.object == OBJID_CLIENT) chosen.push_back(one);
+    return chosen;
+}
+
+// The key of a character on the keyboard's layout.
+WORD key_of(wchar_t c) {
+    wchar_t lower = c;
+    CharLowerBuffW(&lower, 1);
+    SHORT const scanned = VkKeyScanW(lower);
+    return scanned == -1 ? 0 : static_cast<WORD>(scanned & 0xFF);
+}
+
+}  // namespace
+
+TEST_F(frame_test, the_outcome_of_a_run_is_told_as_an_alert_and_the_focus_goes_to_next) {
+    struct outcome {
+        installation_procedure procedure;
+        wchar_t const* what;
+    };
+    for (outcome const row : {outcome{run_ending<true>, L"success"}, outcome{run_ending<false>, L"failure"}}) {
+        destroy_frame();
+        reset_session();
+        create_frame();
+        set_installation_procedure(row.procedure);
+        click(IDOK);
+        click(IDOK);
+        ASSERT_EQ(shown_page(), install_page);
+        HWND const status = page_item(install_page, IDC_STATUS);
+        event_hook hook;
+        click(IDOK);
+        pump_for(frame, 200);
+        std::vector<heard_event> const alerts = client_events(hook.heard(EVENT_SYSTEM_ALERT), status);
+        ASSERT_EQ(alerts.size(), 1u) << "after the " << std::string(row.what, row.what + wcslen(row.what));
+        EXPECT_EQ(alerts[0].text, text_of(status)) << "the outcome's line";
+        EXPECT_TRUE(alerts[0].visible);
+        EXPECT_EQ(GetFocus(), GetDlgItem(frame, IDOK)) << "on Next";
+        EXPECT_EQ(LOWORD(SendMessageW(frame, DM_GETDEFID, 0, 0)), IDOK) << "Enter presses Next";
+        set_installation_procedure(nullptr);
+    }
+}
+
+TEST_F(frame_test, a_run_started_with_the_install_key_leaves_the_focus_on_next) {
+    set_installation_procedure(run_ending<true>);
+    click(IDOK);
+    click(IDOK);
+    ASSERT_EQ(shown_page(), install_page);
+    SetForegroundWindow(frame);
+    wchar_t const key = access_key_of(item_text(frame, IDOK));
+    ASSERT_NE(key, 0);
+    press_keys(frame, {VK_MENU, key_of(key)});
+    EXPECT_TRUE(get_session().installation_done) << "Alt with Install's key ran it";
+    EXPECT_EQ(GetFocus(), GetDlgItem(frame, IDOK)) << "on Next, not Exit";
+    EXPECT_EQ(LOWORD(SendMessageW(frame, DM_GETDEFID, 0, 0)), IDOK);
+    set_installation_procedure(nullptr);
+}
+
+TEST_F(frame_test, a_reader_hears_the_status_line_of_a_copy_once_a_second_at_most_and_its_last_change) {
+    set_installation_procedure(many_files);
+    click(IDOK);
+    click(IDOK);
+    HWND const status = page_item(install_page, IDC_STATUS);
+    heard_events.clear();
+    kiv::listen_to_win_events(hear);
+    DWORD const start = GetTickCount();
+    click(IDOK);
+    DWORD const seconds = (GetTickCount() - start) / 1000;
+    kiv::listen_to_win_events(nullptr);
+    std::vector<std::pair<DWORD, HWND>> changes;
+    for (auto const& event : heard_events)
+        if (event.first == EVENT_OBJECT_NAMECHANGE && event.second == status) changes.push_back(event);
+    EXPECT_GE(changes.size(), 2u) << "the first change and the last";
+    EXPECT_LE(changes.size(), static_cast<std::size_t>(seconds) + 2) << "one a second, then the last";
+    ASSERT_FALSE(heard_events.empty());
+    EXPECT_EQ(heard_events.back(), std::make_pair(DWORD{EVENT_SYSTEM_ALERT}, status));
+    ASSERT_GE(heard_events.size(), 2u);
+    EXPECT_EQ(heard_events[heard_events.size() - 2], std::make_pair(DWORD{EVENT_OBJECT_NAMECHANGE}, status))
+        << "the last change told before the outcome";
+    EXPECT_EQ(text_of(status), L"last");
+    set_installation_procedure(nullptr);
+}
+
+TEST_F(frame_test, the_first_focus_is_on_the_language_list_with_its_focus_event) {
+    destroy_frame();
+    event_hook hook;
+    create_frame();
+    pump_for(frame, 200);
+    HWND const list = inner_combo(page_item(start_page, IDC_LANGUAGE_LIST));
+    EXPECT_EQ(GetFocus(), list);
+    std::vector<heard_event> const focus = hook.heard(EVENT_OBJECT_FOCUS);
+    ASSERT_FALSE(focus.empty());
+    EXPECT_EQ(focus.back().window, list) << "the list's focus event comes last";
+    EXPECT_TRUE(focus.back().visible) << "when a reader hears it";
+    for (heard_event const& one : focus)
+        EXPECT_NE(one.window, GetDlgItem(frame, IDOK)) << "the focus never passes through Next";
+}
+
+TEST_F(frame_test, each_page_change_moves_the_focus_once_straight_to_the_page) {
+    SetForegroundWindow(frame);
+    pump_for(frame, 100);
+    struct step {
+        bool back;  // a click on Back (Alt with its key would focus it first), else Enter
+        int page;
+        int control;
+    };
+    step const steps[] = {
+        {false, mode_page, IDC_QUICK}, {true, start_page, IDC_LANGUAGE_LIST}, {false, mode_page, IDC_QUICK},
+        {false, install_page, IDC_LOG}, {true, mode_page, IDC_QUICK},
+    };
+    for (step const& row : steps) {
+        event_hook hook;
+        if (row.back) {
+            click(IDC_BACK);
+            pump_for(frame, 200);
+        } else {
+            press_keys(frame, {VK_RETURN});
+        }
+        ASSERT_EQ(shown_page(), row.page);
+        HWND control = page_item(row.page, row.control);
+        if (row.control == IDC_LANGUAGE_LIST) control = inner_combo(control);
+        std::vector<heard_event> const focus = hook.heard(EVENT_OBJECT_FOCUS);
+        ASSERT_EQ(focus.size(), 1u) << "to page " << row.page;
+        EXPECT_EQ(focus[0].window, control) << "to page " << row.page;
+        EXPECT_EQ(GetFocus(), control);
+    }
+}
+
+TEST_F(frame_test, a_language_change_is_told_by_the_shown_page_alone) {
+    constexpr int arabic = 21;
+    HWND const list = page_item(start_page, IDC_LANGUAGE_LIST);
+    for (int language : {german, arabic, english}) {
+        LRESULT position = -1;
+        for (LRESULT entry = 0; entry < SendMessageW(list, CB_GETCOUNT, 0, 0); ++entry)
+            if (SendMessageW(list, CB_GETITEMDATA, static_cast<WPARAM>(entry), 0) == language) position = entry;
+        ASSERT_GE(position, 0);
+        event_hook hook;
+        SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
+        answer_box(IDOK, [&] {
+            SendMessageW(page(start_page), WM_COMMAND, MAKEWPARAM(IDC_LANGUAGE_LIST, CBN_CLOSEUP),
+                         reinterpret_cast<LPARAM>(list));
+        });
+        pump_for(frame, 100);
+        ASSERT_EQ(kiv::language_state().language_index, language);
+        for (int index = start_page; index <= end_page; ++index) {
+            std::vector<heard_event> const told =
+                client_events(hook.heard(EVENT_OBJECT_NAMECHANGE), page_item(index, IDC_STATUS));
+            EXPECT_EQ(told.size(), index == start_page ? 1u : 0u) << "page " << index << ", language " << language;
+        }
+    }
+}
+
+TEST_F(frame_test, the_progress_bar_is_named_by_the_installation_in_every_language) {
+    constexpr int arabic = 21;
+    for (int language : {english, german, arabic}) {
+        create_reinstallation_frame_in(language);
+        EXPECT_EQ(text_of(page_item(install_page, IDC_PROGRESS)),
+                  format_text(load_text(text_installation_of), product_full_name()))
+            << "language " << language;
+        EXPECT_FALSE(text_of(page_item(install_page, IDC_PROGRESS)).empty());
+    }
+}
+
+TEST_F(frame_test, the_log_box_takes_the_focus_with_its_caret_at_the_end_and_nothing_selected) {
+    click(IDOK);
+    click(IDOK);
+    ASSERT_EQ(shown_page(), install_page);
+    HWND const log = page_item(install_page, IDC_LOG);
+    SetForegroundWindow(frame);
+    // Shown with the page, then left with Tab and come back to with Shift+Tab.
+    for (bool keys : {false, true}) {
+        if (keys) {
+            press_keys(frame, {VK_TAB});
+            ASSERT_NE(GetFocus(), log);
+            press_keys(frame, {VK_SHIFT, VK_TAB});
+        }
+        ASSERT_EQ(GetFocus(), log);
+        DWORD start = 0, end = 0;
+        SendMessageW(log, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        auto const length = static_cast<DWORD>(GetWindowTextLengthW(log));
+        ASSERT_GT(length, 0u);
+        EXPECT_EQ(start, end) << "nothing selected";
+        EXPECT_EQ(end, length) << "the caret at the end";
+    }
 }
 
 TEST_F(frame_test, the_language_list_tells_its_chosen_language_as_text) {

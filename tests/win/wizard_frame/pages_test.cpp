@@ -67,12 +67,10 @@ TEST_F(frame_test, the_language_list_shows_21_languages_in_their_own_names_with_
     for (std::size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(entries[i].language, order[i]) << i;
         EXPECT_EQ(entries[i].image, static_cast<int>(i)) << i;
-        // Where the system has no name for the language the entry has none.
-        if (kiv::native_language_name(kiv::lcid_for_index(order[i])).empty()) {
-            EXPECT_EQ(entries[i].name, L"") << i;
-            continue;
-        }
-        ASSERT_FALSE(entries[i].name.empty()) << i;
+        ASSERT_FALSE(entries[i].name.empty()) << "no entry is blank: " << i;
+        // Where the system has no name of the language's own the entry
+        // shows another (the seam's test below shows which).
+        if (kiv::native_language_name(kiv::lcid_for_index(order[i])).empty()) continue;
         EXPECT_FALSE(IsCharLowerW(entries[i].name[0])) << "first letter upper-cased: " << i;
     }
     EXPECT_EQ(entries[0].name, L"Fran\u00e7ais");
@@ -85,6 +83,49 @@ TEST_F(frame_test, the_language_list_shows_21_languages_in_their_own_names_with_
     EXPECT_EQ(cx, 18);
     EXPECT_EQ(cy, 12);
     EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 1) << "English, the current language";
+}
+
+namespace {
+
+// The system's locale texts, less the kinds each case's system lacks.
+std::wstring system_text(std::uint32_t lcid, std::uint32_t type) {
+    wchar_t text[128] = {};
+    return GetLocaleInfoW(lcid, type, text, 128) > 0 ? text : L"";
+}
+std::wstring without_native_names(std::uint32_t lcid, std::uint32_t type) {
+    return type == LOCALE_SNATIVELANGNAME ? L"" : system_text(lcid, type);
+}
+std::wstring without_native_or_english_names(std::uint32_t lcid, std::uint32_t type) {
+    return type == LOCALE_SNATIVELANGNAME || type == LOCALE_SENGLISHLANGUAGENAME ? L"" : system_text(lcid, type);
+}
+
+}  // namespace
+
+TEST_F(frame_test, a_language_without_a_name_of_its_own_is_listed_by_its_english_or_its_locale_name) {
+    struct lacking {
+        kiv::locale_info_lookup lookup;
+        std::uint32_t shown;  // the kind of name each entry shows
+    };
+    for (lacking const row : {lacking{without_native_names, LOCALE_SENGLISHLANGUAGENAME},
+                              lacking{without_native_or_english_names, LOCALE_SNAME}}) {
+        destroy_frame();
+        kiv::scoped_seam<kiv::locale_info_lookup> const system(kiv::replace_locale_info_lookup, row.lookup);
+        create_frame();
+        HWND const list = page_item(start_page, IDC_LANGUAGE_LIST);
+        std::vector<list_entry> const entries = language_list(list);
+        ASSERT_EQ(entries.size(), 21u);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            // A locale the system does not know at all (Serbian (Latin)'s
+            // LCID on some systems) has the program's own locale name.
+            std::wstring expected = system_text(kiv::lcid_for_index(entries[i].language), row.shown);
+            if (expected.empty()) expected = kiv::language_tag(entries[i].language);
+            ASSERT_FALSE(expected.empty()) << i;
+            EXPECT_EQ(entries[i].name, expected) << i;
+            // What a screen reader reads when the entry is chosen.
+            SendMessageW(list, CB_SETCURSEL, i, 0);
+            EXPECT_EQ(text_of(reinterpret_cast<HWND>(SendMessageW(list, CBEM_GETCOMBOCONTROL, 0, 0))), expected) << i;
+        }
+    }
 }
 
 TEST_F(frame_test, a_language_outside_the_list_leaves_it_without_selection) {

@@ -296,14 +296,20 @@ TEST_P(keyboard_install, with_the_keyboard_alone) {
         press({VK_TAB});
         ASSERT_TRUE(focus_on(frame, log));
 
-        // Enter from the log box installs; the next Enter shows the end,
-        // and the Enter there leaves.
+        // Enter from the log box installs (the reinstallation: Install's
+        // key); the focus is then on Next, and the next Enter shows the
+        // end, and the Enter there leaves.
         std::wstring const before = wizard.page_text(IDC_STATUS);
-        press({VK_RETURN});
+        if (row.reinstallation) press_access_key(GetDlgItem(frame, IDOK));
+        else press({VK_RETURN});
         EXPECT_TRUE(setup_wizard::wait_until(
             [&] { return wizard.page_text(IDC_STATUS) != before && wizard.frame_button_enabled(IDCANCEL); }, 300000));
         EXPECT_EQ(wizard.page_text(IDC_STATUS),
                   format_text(text(text_click_continue, row.language), text(text_next, row.language)));
+        EXPECT_TRUE(focus_on(frame, GetDlgItem(frame, IDOK))) << "the focus on Next after the run";
+        EXPECT_EQ(accessible_name(wizard.page_item(IDC_PROGRESS)),
+                  format_text(text(text_installation_of, row.language), product_full_name()))
+            << "the progress bar is named";
         EXPECT_TRUE(wizard.screenshot(std::wstring(row.desktop) + L"_installed"));
         press({VK_RETURN});
         ASSERT_TRUE(setup_wizard::wait_until([&] { return wizard.page_shown() == IDD_END; }, 5000));
