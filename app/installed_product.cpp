@@ -7,6 +7,7 @@
 #include "text/version_info.h"
 #include "guarded_files/folder_rights.h"
 #include "winsys/known_folders.h"
+#include "winsys/trace.h"
 
 #include <algorithm>
 #include <optional>
@@ -30,6 +31,15 @@ void examine_installed_product(install_session& session, std::wstring const& reg
     session.installed_state = found.state;
     session.installed_version = found.version;
     session.installed_version_text = found.keep_version_text ? version_text : std::wstring();
+    if (registered_program.empty())
+        kiv::trace_info(L"No earlier installation is registered");
+    else
+        kiv::trace_info(L"Registered product: \"" + registered_program + L"\", version " +
+                        (version_text.empty() ? std::wstring(L"unknown") : version_text) + L": " +
+                        (found.state == newer_installed  ? L"a newer version"
+                         : found.state == same_installed  ? L"this version"
+                         : found.state == older_installed ? L"an older version"
+                                                          : L"taken for no installation"));
 
     if (found.state == same_installed || found.state == older_installed) {
         std::vector<std::wstring> const logs = find_earlier_logs(registered_program);
@@ -41,9 +51,15 @@ void examine_installed_product(install_session& session, std::wstring const& reg
         // folder must be kept from everybody but the administrators, not
         // only owned by them: whoever may write there may have written the log.
         auto const trusted = std::find_if(logs.begin(), logs.end(), [&](std::wstring const& log_path) {
-            return earlier_log_trusted(log_path, recorded,
-                                       kiv::folder_kept_by_administrators(std::wstring(parent_of(log_path)),
-                                                                          kiv::guarded_rights::contents));
+            bool const kept = kiv::folder_kept_by_administrators(std::wstring(parent_of(log_path)),
+                                                                 kiv::guarded_rights::contents);
+            bool const taken = earlier_log_trusted(log_path, recorded, kept);
+            kiv::trace(taken ? kiv::trace_level::info : kiv::trace_level::warning,
+                       L"Earlier uninstall log \"" + log_path + L"\": " +
+                           (taken ? L"trusted"
+                                  : kept ? L"not trusted: not in the folder of the registered program or uninstaller"
+                                         : L"not trusted: its folder is not kept to the administrators"));
+            return taken;
         });
         if (trusted != logs.end()) {
             session.uninstall_log.read(*trusted);

@@ -14,6 +14,8 @@
 #include "ui/passive_window.h"
 #include "winsys/known_folders.h"
 #include "language/language.h"
+#include "winsys/trace.h"
+#include "product/run_header.h"
 
 #include <exception>
 #include <memory>
@@ -82,6 +84,8 @@ int install(setup_command const& command, kiv::run_report& report) {
     // is written, as the wizard's options page does.
     if (folder_check const check = check_install_folder(session.install_folder);
         check.problem != folder_problem::none) {
+        kiv::trace(kiv::trace_level::failure, L"Installation folder refused: " +
+                                                  install_folder_refusal(session.install_folder, check, L" "));
         report.line(install_folder_refusal(session.install_folder, check, L" "));
         return exit_install_failure;
     }
@@ -90,6 +94,8 @@ int install(setup_command const& command, kiv::run_report& report) {
     std::wstring const changeable =
         command.allow_unsafe_folder ? std::wstring() : kiv::changeable_folder_on_way(session.install_folder);
     if (!changeable.empty()) {
+        kiv::trace(kiv::trace_level::failure, L"Installation folder refused: a folder on its way can be changed by others: \"" +
+                                                  changeable + L"\"");
         std::wstring const allowing = L"/" + std::wstring(allow_unsafe_folder_switch);
         report.line(format_text(load_text(text_folder_changeable), changeable, product_name) + L" " +
                     format_text(load_text(text_changeable_folder_refused), allowing));
@@ -117,13 +123,18 @@ int run_unattended(setup_command const& command) {
         // The log that the administrator asked for cannot be written.
         return exit_install_failure;
     }
+    trace_run_header(L"setup program");
     try {
-        return install(command, *report);
+        int const code = install(command, *report);
+        trace_exit_code(code);
+        return code;
     } catch (std::exception const& failure) {
+        kiv::trace_failure(L"The installation", failure);
         try {
             report->line(format_text(load_text(text_installation_failed), std::wstring(L"-1")));
         } catch (std::exception const&) {
         }
+        trace_exit_code(exit_install_failure);
         return exit_install_failure;
     }
 }

@@ -1,5 +1,6 @@
 // The program's entry point: start-up, then the wizard.
 #include "app/init_session.h"
+#include "product/run_header.h"
 #include "app/unattended_run.h"
 #include "install/install_session.h"
 #include "install/installation.h"
@@ -45,6 +46,7 @@ int win_main(HINSTANCE, HINSTANCE, wchar_t* arguments, int) {
     std::optional<kiv::run_report> report;
     try {
         report.emplace(command.log_file);
+        trace_run_header(L"setup program");
         get_install_page().copy_log_to(&*report);
     } catch (std::exception const&) {
         // The wizard runs without the file; the person sees the log box.
@@ -55,6 +57,7 @@ int win_main(HINSTANCE, HINSTANCE, wchar_t* arguments, int) {
         stop_payload_verification();
     }
     get_install_page().copy_log_to(nullptr);
+    trace_exit_code(0);
     // The wizard's exit code is 0 in every case: a refused start, a
     // cancelled wizard and a completed installation alike.
     return 0;

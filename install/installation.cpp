@@ -27,6 +27,7 @@
 #include "guarded_files/object_handle.h"
 #include "guarded_files/protected_folder.h"
 #include "winsys/stop_point.h"
+#include "winsys/trace.h"
 
 #include <windows.h>
 
@@ -67,8 +68,12 @@ std::wstring result_line(bool ok) { return load_text(ok ? text_log_ok : text_log
 // original is kept; the failure already shown on the status line stands.
 // Returns the backups of the originals that still wait in the working folder.
 std::vector<std::wstring> roll_back(installation_page& page, install_session& session) {
+    kiv::trace_info(L"Rolling back the run");
     auto const failures = session.uninstall_log.rollback();
-    for (auto const& line : kiv::undo_failure_lines(failures)) page.append_log(line + line_end);
+    for (auto const& line : kiv::undo_failure_lines(failures)) {
+        kiv::trace_warning(L"Rollback: " + line);
+        page.append_log(line + line_end);
+    }
     std::vector<std::wstring> kept;
     for (auto const& failure : failures)
         if (!failure.backup.empty()) kept.push_back(failure.backup);
@@ -100,8 +105,10 @@ bool create_link(kiv::uninstall_log& log, bool on_desktop, std::wstring const& f
             return false;
         }
         log.complete_last(true, create_shortcut(main_program, folder, product_full_name()));
+        kiv::trace_info(L"Shortcut made in \"" + folder + L"\"");
         return true;
-    } catch (std::exception const&) {
+    } catch (std::exception const& failure) {
+        kiv::trace_failure(L"Making the shortcut in \"" + folder + L"\"", failure);
         log.complete_last(false, L"");
         return false;
     }
@@ -118,6 +125,7 @@ void create_shortcuts(installation_page& page, install_session& session, std::ws
         // Without a desktop folder there is nowhere to put the link (and a
         // relative name would land in the current folder).
         std::wstring const desktop = standard_folder(standard_folder_id::desktop);
+        if (desktop.empty()) kiv::trace_warning(L"No desktop folder: no shortcut on the desktop");
         ok = !desktop.empty() && create_link(session.uninstall_log, true, desktop, main_program) && ok;
     }
     page.append_log(result_line(ok));
@@ -187,9 +195,18 @@ bool hold_installation_folder(installation_page& page, install_session& session,
             if (error == std::errc::file_exists) error = std::error_code(ERROR_ALREADY_EXISTS, std::system_category());
         }
     } catch (std::filesystem::filesystem_error const& failure) {
+        kiv::trace_failure(L"Holding the installation folder", failure);
         error = failure.code();
     }
-    if (!error) return true;
+    if (!error) {
+        kiv::trace_info(L"Installation folder \"" + folder + L"\" held from its drive's root");
+        return true;
+    }
+    if (error == std::error_code(ERROR_ACCESS_DENIED, std::system_category()))
+        kiv::trace_failure(L"Taking the existing installation folder", L"owner or rights not kept to the administrators",
+                           folder, error);
+    else
+        kiv::trace_failure(L"Making the installation folder", L"", folder, error);
     held.reset();
     report_folder_failure(page, error);
     if (error.category() == std::system_category())
@@ -203,10 +220,14 @@ std::optional<kiv::held_protected_folder> make_working_folder(installation_page&
     std::wstring error_text;
     if (kiv::make_working_folder_name(session.work_folder, error_text)) {
         try {
+            kiv::trace_info(L"Making and holding the working folder \"" + session.work_folder + L"\"");
             return std::optional<kiv::held_protected_folder>(std::in_place, session.work_folder);
         } catch (std::system_error const& error) {
+            kiv::trace_failure(L"Making the working folder", error);
             error_text = installation_error_code_text(error.code());
         }
+    } else {
+        kiv::trace(kiv::trace_level::failure, L"No working folder: " + error_text);
     }
     std::wstring const message = format_text(load_text(text_installation_failed), error_text);
     page.set_status(message);
@@ -233,8 +254,10 @@ bool start_journal(installation_page& page, kiv::held_protected_folder const& wo
     if (!journal_runs) return true;
     try {
         out = std::make_unique<journal_of_run>(work);
+        kiv::trace_info(L"Journal of the run started in \"" + work.path() + L"\", with its mark in the registry");
         return true;
     } catch (std::system_error const& error) {
+        kiv::trace_failure(L"Starting the journal of the run", error);
         report_folder_failure(page, error.code());
     }
     return false;
@@ -257,6 +280,9 @@ bool payload_verification_finished() { return verification && verification->done
 
 bool run_installation(installation_page& page, install_session& session) {
     wait_cursor const cursor;
+    kiv::trace_info(L"Installation into \"" + session.install_folder + L"\"; Start menu shortcut: " +
+                    (session.start_menu_shortcut ? L"yes" : L"no") + L", desktop shortcut: " +
+                    (session.desktop_shortcut ? L"yes" : L"no"));
     page.append_log(installation_separator());
     page.set_status(load_text(text_preparing));
 
@@ -288,6 +314,7 @@ bool run_installation(installation_page& page, install_session& session) {
     };
     std::optional<kiv::folder_chain> install_folder;  // held from its drive's root to the end of the run
     auto const fail = [&] {
+        kiv::trace(kiv::trace_level::failure, L"The installation failed");
         close_journal();
         install_folder.reset();  // so that a folder the run made can go
         undo_run(page, session, *work);
@@ -321,7 +348,9 @@ bool run_installation(installation_page& page, install_session& session) {
         if (!session.uninstall_log.note_product_path(kiv::save_product_path()))
             throw std::system_error(std::make_error_code(std::errc::io_error));
         kiv::record_product_path(run.main_program_path);
-    } catch (std::exception const&) {
+        kiv::trace_info(L"Product path recorded: \"" + run.main_program_path + L"\"");
+    } catch (std::exception const& failure) {
+        kiv::trace_failure(L"Recording the product's path", failure);
         fail();
         page.append_log(result_line(false));
         page.set_status(format_text(load_text(text_installation_failed), std::wstring(L"-1")));
@@ -339,12 +368,16 @@ bool run_installation(installation_page& page, install_session& session) {
         run.uninstaller_path.empty() ? session.install_folder : std::wstring(parent_of(run.uninstaller_path));
     bool const written = session.uninstall_log.write(join_path(log_folder, kiv::log_format::file_name),
                                                      session.install_folder, session.shortcut_folder);
+    kiv::trace(written ? kiv::trace_level::info : kiv::trace_level::failure,
+               std::wstring(written ? L"Uninstall log written: \"" : L"Uninstall log not written: \"") +
+                   join_path(log_folder, kiv::log_format::file_name) + L"\"");
     page.append_log(result_line(written));
 
     kiv::stop_point("done");
     close_journal();
     delete_working_folder(*work);
     end_run();
+    kiv::trace_info(L"Installation complete; the working folder and the mark of the run are removed");
     page.set_status(format_text(load_text(text_click_continue), load_text(text_next)));
     return true;
 }

@@ -9,9 +9,12 @@
 #include "product/texts.h"
 #include "guarded_files/users_access.h"
 #include "winsys/stop_point.h"
+#include "winsys/trace.h"
 
+#include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 namespace {
@@ -42,8 +45,9 @@ void open_to_users(installation_page& page, payload_entry const& entry) {
         case users_grant_decision::foreign_owner: note_not_shared(page, path); break;
         case users_grant_decision::personal: break;
         }
-    } catch (std::exception const&) {
+    } catch (std::exception const& failure) {
         // A file that keeps its rights is still installed.
+        kiv::trace_failure(L"Opening \"" + path + L"\" to all users", failure);
     }
 }
 
@@ -81,6 +85,7 @@ result on_file_begin(installation_run& run, payload_entry const& entry, kiv::fol
     // A folder of the user's own that the user's registry points outside
     // the profile: nothing is written there, and the line says so.
     if (entry.outside_user_profile) {
+        kiv::trace_warning(L"Not written: \"" + destination + L"\" lies outside the user's profile");
         run.page.append_log(format_text(load_text(text_copying_file), destination));
         run.page.append_log(load_text(text_log_failed) + line_end);
         return result::skip;
@@ -120,6 +125,8 @@ result on_file_begin(installation_run& run, payload_entry const& entry, kiv::fol
         if (std::error_code const error =
                 add_file(session, folders, entry, static_cast<std::uint8_t>(entry.kind), copy_backup))
             throw std::system_error(error, "backup");
+    kiv::trace_info(L"Writing \"" + destination + L"\" (" + std::to_wstring(entry.size) + L" bytes)" +
+                    (copy_backup ? L", the file there copied aside first" : L""));
     kiv::stop_point("file_begin");
     return result::proceed;
 }
@@ -131,6 +138,10 @@ result on_file_end(installation_run& run, payload_entry const& entry) {
         // The extraction has checked the written file against this sum.
         run.session.uninstall_log.note_written(entry.destination, entry.crc32);
     }
+    wchar_t crc[16] = {};
+    std::swprintf(crc, std::size(crc), L"%08X", static_cast<unsigned>(entry.crc32));
+    kiv::trace_info(L"Written \"" + entry.destination + L"\": " + std::to_wstring(entry.size) + L" bytes, CRC-32 " +
+                    crc + L" checked");
     kiv::stop_point("file_end");
     run.page.append_log(load_text(text_log_ok) + line_end);
     return result::proceed;

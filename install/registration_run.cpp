@@ -7,6 +7,7 @@
 #include "guarded_files/link_guard.h"
 #include "winsys/kernel_handle.h"
 #include "winsys/stop_point.h"
+#include "winsys/trace.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -28,7 +29,8 @@ bool run_registration(std::wstring const& main_program, install_session& session
     try {
         folders.emplace(install_folder, folder);
         program.emplace(*folders, main_program);
-    } catch (std::filesystem::filesystem_error const&) {
+    } catch (std::filesystem::filesystem_error const& failure) {
+        kiv::trace_failure(L"Opening the main program for its registration run", failure);
         log.complete_last(false, L"");
         return false;
     }
@@ -39,8 +41,11 @@ bool run_registration(std::wstring const& main_program, install_session& session
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWNOACTIVATE;
     PROCESS_INFORMATION started{};
+    kiv::trace_info(L"Registration run: " + command_line);
     if (!CreateProcessW(program->path().c_str(), command_line.data(), nullptr, nullptr, FALSE, HIGH_PRIORITY_CLASS,
                         nullptr, folder.c_str(), &startup, &started)) {
+        kiv::trace_failure(L"Starting the registration run", L"CreateProcessW", program->path(),
+                           std::error_code(static_cast<int>(GetLastError()), std::system_category()));
         log.complete_last(false, L"");
         session.setup_mutex.try_lock();
         return false;
@@ -55,6 +60,8 @@ bool run_registration(std::wstring const& main_program, install_session& session
     }
     session.setup_mutex.try_lock();
     bool const registered = exit_code == registration_success_code;
+    kiv::trace(registered ? kiv::trace_level::info : kiv::trace_level::failure,
+               L"The registration run ended with exit code " + std::to_wstring(exit_code));
     log.complete_last(registered, L"");
     if (registered) SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_FLUSH, nullptr, nullptr);
     return registered;

@@ -4,17 +4,23 @@
 #include "product/uninstall_entry_values.h"
 #include "language/language.h"
 #include "winsys/registry_tree.h"
+#include "winsys/trace.h"
 
 #include <exception>
 #include <variant>
 
 bool write_uninstall_entry(kiv::uninstall_log& log, std::wstring const& uninstaller_path,
                            std::wstring const& main_program_path) {
+    std::wstring const key = std::wstring(L"HKLM\\") + uninstall_key_path + L"\\" + uninstall_entry_key_name();
     try {
         kiv::registry_key const uninstall = kiv::open_key(kiv::registry_root::local_machine, uninstall_key_path);
-        if (!uninstall) return false;
+        if (!uninstall) {
+            kiv::trace_warning(L"The Uninstall key is missing: nothing written under " + key);
+            return false;
+        }
         std::wstring const& name = uninstall_entry_key_name();
         kiv::registry_key product = kiv::open_subkey(uninstall, name);
+        kiv::trace_info((product ? L"Replacing the Uninstall entry " : L"Creating the Uninstall entry ") + key);
         if (product) {
             if (!log.add_uninstall_key([&product] { return kiv::read_key_tree(product); })) {
                 log.complete_last(false, L"");
@@ -38,7 +44,8 @@ bool write_uninstall_entry(kiv::uninstall_log& log, std::wstring const& uninstal
         }
         log.complete_last(true, L"");
         return true;
-    } catch (std::exception const&) {
+    } catch (std::exception const& failure) {
+        kiv::trace_failure(L"Writing the Uninstall entry " + key, failure);
         return false;
     }
 }

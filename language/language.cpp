@@ -1,5 +1,7 @@
 #include "language/language.h"
 
+#include "winsys/trace.h"
+
 #include <algorithm>
 #include <clocale>
 #include <locale>
@@ -97,6 +99,9 @@ void set_language(int index) {
     if (index != state.language_index) apply_language_locale(index);
     state.language_index = index;
     state.lcid = lcid_for_index(index);
+    // Once for every language chosen, not for every time one is set again.
+    static int traced = -1;
+    if (std::exchange(traced, index) != index) trace_info(L"Installer language: " + std::wstring(language_tag(index)));
     state.resource_module = nullptr;
     state.right_to_left = is_right_to_left(index);
 }

@@ -3,6 +3,7 @@
 #include "bzip2/bzip2_stream.h"
 #include "bzip2/compress_error.h"
 #include "winsys/file_system.h"
+#include "winsys/trace.h"
 
 #include <boost/system/system_error.hpp>
 
@@ -74,6 +75,9 @@ bool extract_payload(std::istream& payload, std::wstring const& install_path,
     } catch (std::exception const& failure) {
         std::wstring path = archive && archive->file_open() ? archive->current_destination()
                                                             : error_path(failure);
+        kiv::trace_failure(path.empty() ? std::wstring(L"Extracting the payload")
+                                        : L"Extracting the payload to \"" + path + L"\"",
+                           failure);
         try {
             callback(notification::failed{payload_error_code(failure), std::move(path)});
         } catch (std::exception const&) {

@@ -13,6 +13,7 @@
 #include "ui/frame_keys.h"
 #include "winsys/known_folders.h"
 #include "winsys/window_helpers.h"
+#include "winsys/trace.h"
 
 namespace {
 
@@ -24,11 +25,17 @@ std::wstring folder_prompt() {
 
 bool install_folder_accepted(std::wstring const& folder) {
     if (folder_check const check = check_install_folder(folder); check.problem != folder_problem::none) {
+        kiv::trace(kiv::trace_level::failure, L"Installation folder refused: " + install_folder_refusal(folder, check, L" "));
         message_box(install_folder_refusal(folder, check, L"\n\n"), installer_long_title(), MB_OK | MB_ICONWARNING);
         return false;
     }
     std::wstring const changeable = kiv::changeable_folder_on_way(folder);
-    if (changeable.empty()) return true;
+    if (changeable.empty()) {
+        kiv::trace_info(L"Installation folder \"" + folder + L"\" accepted: no folder on its way that others could change");
+        return true;
+    }
+    kiv::trace_warning(L"A folder on the way to \"" + folder + L"\" can be changed by others: \"" + changeable +
+                       L"\"; the user is asked");
     std::wstring const text = format_text(load_text(text_folder_changeable), changeable, product_name) + L"\n\n" +
                               load_text(text_install_there_anyway);
     return message_box(text, installer_long_title(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;

@@ -12,6 +12,7 @@
 #include "guarded_files/link_guard.h"
 #include "winsys/registry.h"
 #include "guarded_files/restart_removal.h"
+#include "winsys/trace.h"
 
 #include <windows.h>
 
@@ -23,6 +24,11 @@ namespace {
 bool is_missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 void add_failure(uninstall_outcome& outcome, std::wstring name, DWORD error) {
+    if (error)
+        kiv::trace_failure(L"Removing", L"", name, std::error_code(static_cast<int>(error), std::system_category()));
+    else
+        kiv::trace(kiv::trace_level::failure, L"Not removed (a record outside the installation's places or of no known "
+                                              L"kind): \"" + name + L"\"");
     outcome.failed.push_back({std::move(name), error ? error_text(error) : std::wstring()});
 }
 
@@ -50,6 +56,7 @@ void remove_file(undo_step const& step, uninstall_outcome& outcome) {
     case kiv::removal_result::missing:
         return;
     case kiv::removal_result::at_restart:
+        kiv::trace_warning(L"In use: \"" + path + L"\" is removed when Windows restarts");
         outcome.left.push_back(path);
         outcome.scheduled.push_back(path);
         return;

@@ -28,6 +28,8 @@
 #include "winsys/module_path.h"
 #include "winsys/named_objects.h"
 #include "winsys/system_library.h"
+#include "product/run_header.h"
+#include "winsys/trace.h"
 
 #include <exception>
 #include <optional>
@@ -48,32 +50,20 @@ void report_unreadable_lines(uninstall_records const& log, uninstall_outcome& ou
             {format_text(load_text(text_unreadable_log_line), std::to_wstring(line.number)), line.text});
 }
 
-}  // namespace
-
-int run_uninstaller(uninstall_command const& command) {
-    std::wstring const module = kiv::module_file_name(nullptr);
-    // The language the product was installed in, as the installer chose it.
-    kiv::set_language(kiv::user_language_index(kiv::product_language_set));
-    take_earlier_language();
+// The removal itself, once the report is open.
+int remove_installation(uninstall_command const& command, std::wstring const& module, kiv::run_report& report) {
     std::wstring const title = uninstaller_long_title();
     bool const quiet = command.quiet;
-    std::optional<kiv::run_report> report;
-    try {
-        report.emplace(command.log_file);
-    } catch (std::exception const&) {
-        // The log that the administrator asked for cannot be written.
-        return quiet ? exit_install_failure : exit_nothing_done;
-    }
     // A message: in a box when a person is there, in the report always.
     auto const tell = [&](std::wstring const& text, UINT flags) {
-        report->line(text);
+        report.line(text);
         if (!quiet) message_box(text, title, flags);
     };
 
     // No setup program of the product may work at the same time.
     kiv::setup_lock setup_mutex(application_id());
     if (!setup_mutex.try_lock()) {
-        report->line(error_text(ERROR_BUSY));
+        report.line(error_text(ERROR_BUSY));
         if (!quiet) error_box(ERROR_BUSY);
         return quiet ? exit_another_setup_running : exit_nothing_done;
     }
@@ -86,7 +76,7 @@ int run_uninstaller(uninstall_command const& command) {
     if (std::vector<std::wstring> const finished = kiv::finish_interrupted_runs(); !finished.empty()) {
         std::wstring text;
         for (auto const& line : finished) {
-            report->line(line);
+            report.line(line);
             text += (text.empty() ? L"" : L"\n") + line;
         }
         if (!quiet) message_box(text, title, MB_OK | MB_ICONINFORMATION);
@@ -98,6 +88,8 @@ int run_uninstaller(uninstall_command const& command) {
     SetCurrentDirectoryW(kiv::system_folder_path().c_str());
     installation_folder folder = hold_installation_folder(module);
     if (folder.verdict != folder_verdict::accepted) {
+        kiv::trace(kiv::trace_level::failure,
+                   L"Refused: \"" + folder.path + L"\" is not the registered installation folder kept to the administrators");
         tell(format_text(load_text(text_not_installation_folder), product_full_name(), folder.path),
              MB_OK | MB_ICONWARNING);
         return quiet ? exit_install_failure : exit_nothing_done;
@@ -106,15 +98,17 @@ int run_uninstaller(uninstall_command const& command) {
     // with the folder's final path.
     std::wstring const program = join_path(folder.path, file_name_of(module));
     std::wstring const log_path = join_path(folder.path, kiv::log_format::file_name);
+    kiv::trace_info(L"Installation folder \"" + folder.path + L"\" held; reading the uninstall log \"" + log_path + L"\"");
     uninstall_records const log = read_uninstall_records(log_path);
     if (!log.readable) {
+        kiv::trace(kiv::trace_level::failure, L"The uninstall log cannot be read");
         tell(format_text(load_text(text_log_unreadable), log_path), MB_OK | MB_ICONWARNING);
         return quiet ? exit_install_failure : exit_no_log;
     }
     if (quiet) {
         // Nobody can close the product: the run ends.
         if (std::optional<std::wstring> const running = running_product_text()) {
-            report->line(*running);
+            report.line(*running);
             return exit_install_failure;
         }
     } else {
@@ -128,6 +122,7 @@ int run_uninstaller(uninstall_command const& command) {
     report_unreadable_lines(log, outcome);
     std::vector<undo_step> steps = plan_uninstall(log.records, program);
     confine_to_roots(steps, uninstall_roots(program));
+    kiv::trace_info(L"Removing " + std::to_wstring(steps.size()) + L" recorded items");
     carry_out(steps, kiv::file_sums::read(kiv::file_sums_path(log_path)), outcome);
     forget_removed_product(outcome);
     // What is left (files in use until the restart, files that could not be
@@ -156,4 +151,24 @@ int run_uninstaller(uninstall_command const& command) {
     // Only a restart is missing: Windows Installer's "success, restart required".
     if (outcome.failed.empty() && !outcome.scheduled.empty()) return exit_restart_required;
     return complete ? exit_success : exit_install_failure;
+}
+
+}  // namespace
+
+int run_uninstaller(uninstall_command const& command) {
+    std::wstring const module = kiv::module_file_name(nullptr);
+    // The language the product was installed in, as the installer chose it.
+    kiv::set_language(kiv::user_language_index(kiv::product_language_set));
+    take_earlier_language();
+    std::optional<kiv::run_report> report;
+    try {
+        report.emplace(command.log_file);
+    } catch (std::exception const&) {
+        // The log that the administrator asked for cannot be written.
+        return command.quiet ? exit_install_failure : exit_nothing_done;
+    }
+    trace_run_header(L"uninstaller");
+    int const code = remove_installation(command, module, *report);
+    trace_exit_code(code);
+    return code;
 }

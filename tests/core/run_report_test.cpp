@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -56,4 +58,49 @@ TEST_F(run_report_file, a_link_at_the_file_or_on_its_way_is_refused_and_its_targ
     }
     EXPECT_EQ(read_bytes(wide(victim)), "keep");
     EXPECT_FALSE(fs::exists(victim.parent_path() / L"new.log"));
+}
+
+// The troubleshooting lines go into the same file between the log box's
+// lines, each one on disk as soon as it is traced, until the report closes.
+TEST_F(run_report_file, trace_lines_go_between_the_log_box_lines_as_they_come) {
+    fs::path const log = folder() / L"trace.log";
+    auto const lines = [&] {
+        std::wstring const text = kiv::utf8_to_wide(read_bytes(wide(log)));
+        std::vector<std::wstring> found;
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t const end = text.find(L"\r\n", at);
+            found.push_back(text.substr(at, end - at));
+            at = end + 2;
+        }
+        return found;
+    };
+    {
+        kiv::run_report report(wide(log));
+        report.text(L"Copying File \"Lumenix.exe\"...");
+        kiv::trace_info(L"payload entry Lumenix.exe");
+        ASSERT_EQ(lines().size(), 1u) << "the log box's unfinished line waits for its end";
+        report.line(L" OK");
+        ASSERT_EQ(lines().size(), 2u);
+        for (int i = 0; i < 50; ++i) {
+            kiv::trace_info(L"step " + std::to_wstring(i));
+            ASSERT_EQ(lines().size(), 3u + i) << "line " << i << " is on disk at once";
+        }
+        kiv::trace_failure(L"Creating the shortcut",
+                           fs::filesystem_error("cannot create file", folder() / L"a.lnk",
+                                                std::make_error_code(std::errc::no_space_on_device)));
+        std::vector<std::wstring> const written = lines();
+        EXPECT_TRUE(kiv::is_trace_line(written[0]));
+        EXPECT_EQ(written[0].substr(24), L" INFO payload entry Lumenix.exe");
+        EXPECT_EQ(written[1], L"Copying File \"Lumenix.exe\"... OK") << "the log box's line as the box shows it";
+        EXPECT_EQ(written[3].substr(24), L" INFO step 1");
+        std::wstring const failure = written.back();
+        EXPECT_TRUE(kiv::is_trace_line(failure));
+        EXPECT_NE(failure.find(L" FAIL Creating the shortcut failed: cannot create file \"" + wide(folder() / L"a.lnk") +
+                               L"\": error " + std::to_wstring(ENOSPC)),
+                  std::wstring::npos)
+            << kiv::wide_to_utf8(failure);
+    }
+    std::size_t const closed = lines().size();
+    kiv::trace_info(L"after the report closed");
+    EXPECT_EQ(lines().size(), closed);
 }

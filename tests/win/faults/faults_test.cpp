@@ -12,6 +12,7 @@
 #include "undo/uninstall_log.h"
 #include "support/damaged_setup.h"
 #include "support/machine_snapshot.h"
+#include "support/run_log.h"
 #include "support/scratch_folder.h"
 #include "support/setup_module.h"
 #include "support/test_paths.h"
@@ -52,9 +53,12 @@ void expect_unchanged(machine_snapshot const& before) {
 // Runs the wizard of `program` the quick way to the install page, lets
 // `prepare` set the options (it may switch to the advanced way), installs,
 // and returns the status line; the wizard is left with Exit confirmed.
+// With `arguments` given to the program; `log_box`, when given, receives
+// the log box's text after the run.
 std::wstring failed_installation(std::wstring const& desktop, std::wstring const& program = L"",
-                                 std::function<void(setup_wizard&)> const& prepare = {}) {
-    setup_wizard wizard(desktop, program);
+                                 std::function<void(setup_wizard&)> const& prepare = {},
+                                 std::wstring const& arguments = L"", std::wstring* log_box = nullptr) {
+    setup_wizard wizard(desktop, program, arguments);
     if (!wizard.started()) {
         ADD_FAILURE() << "no wizard";
         return {};
@@ -67,6 +71,7 @@ std::wstring failed_installation(std::wstring const& desktop, std::wstring const
         return {};
     }
     std::wstring const status = wizard.install();
+    if (log_box) *log_box = wizard.page_text(IDC_LOG);
     EXPECT_EQ(without_access_key(wizard.frame_text(IDOK)), text(text_install)) << "the installation can be retried";
     EXPECT_TRUE(wizard.screenshot(desktop));
     wizard.click_then_look(IDCANCEL);
@@ -123,8 +128,25 @@ TEST(faults, the_disk_filling_up_in_the_middle_of_the_extraction) {
     if (!small_disk || !*small_disk) GTEST_SKIP() << "no small file system was mounted for this run";
     std::wstring const folder = std::wstring(small_disk) + L"\\Lumenix";
     machine_snapshot const before = take_snapshot({small_disk});
-    EXPECT_EQ(failed_installation(L"lumenix_disk_full", L"", into_folder(folder)),
+    // Outside everything the snapshots cover.
+    CreateDirectoryW(L"C:\\fault logs", nullptr);
+    std::wstring const log = L"C:\\fault logs\\disk full.log";
+    DeleteFileW(log.c_str());
+    std::wstring shown;
+    EXPECT_EQ(failed_installation(L"lumenix_disk_full", L"", into_folder(folder), L"/LOG=\"" + log + L"\"", &shown),
               failure_status(L"1:00000070"));  // ERROR_DISK_FULL
+    // The /LOG= file: the log box's lines as the box showed them, then the
+    // outcome; between them, the failure with its call, file and error.
+    EXPECT_EQ(log_text(log), shown + failure_status(L"1:00000070") + L"\r\n");
+    std::wstring const traced = trace_text(log);
+    std::wstring const failure = L"FAIL Extracting the payload to \"" + folder + L"\\Lumenix.exe\" failed: ";
+    std::size_t const at = traced.find(failure);
+    ASSERT_NE(at, std::wstring::npos) << kiv::wide_to_utf8(traced);
+    std::wstring const cause = traced.substr(at + failure.size(), traced.find(L"\r\n", at) - at - failure.size());
+    EXPECT_NE(cause.find(L"\"" + folder + L"\\Lumenix.exe\": error 112 (0x00000070): "), std::wstring::npos)
+        << kiv::wide_to_utf8(cause);
+    EXPECT_NE(cause.rfind(L"cannot ", 0), std::wstring::npos) << "the call that failed: " << kiv::wide_to_utf8(cause);
+    EXPECT_NE(traced.find(L"INFO Rolling back the run\r\n", at), std::wstring::npos);
     for (auto const& difference : take_snapshot({small_disk}).differences_from(before))
         ADD_FAILURE() << kiv::wide_to_utf8(difference);
 }

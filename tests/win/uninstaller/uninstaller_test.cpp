@@ -13,6 +13,7 @@
 #include "product/uninstall_entry_values.h"
 #include "undo/uninstall_log.h"
 #include "support/answered_run.h"
+#include "support/run_log.h"
 #include "support/log_files.h"
 #include "support/process_windows.h"
 #include "support/run_program.h"
@@ -319,8 +320,20 @@ TEST_F(installed_product, a_file_in_use_goes_at_the_restart_and_the_entry_stays_
     HANDLE held = CreateFileW(main_program.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    run_result const run = run_answering(uninstaller, yes_then_ok);
+    scratch_folder logs;
+    std::wstring const report = logs / L"uninstall.log";
+    run_result const run = run_command_answering(L"\"" + uninstaller + L"\" /LOG=\"" + report + L"\"", yes_then_ok);
     CloseHandle(held);
+    // The /LOG= file: the message's text, and between its lines what was
+    // decided and what waits for the restart.
+    EXPECT_EQ(log_text(report), run.boxes.size() == 2 ? run.boxes[1].text + L"\r\n" : L"");
+    std::wstring const traced = trace_text(report);
+    EXPECT_EQ(traced.rfind(L"INFO " + product_full_name() + L" uninstaller, version 8.2.3.0\r\n", 0), 0u)
+        << kiv::wide_to_utf8(traced);
+    EXPECT_NE(traced.find(L"WARN In use: \"" + main_program + L"\" is removed when Windows restarts\r\n"),
+              std::wstring::npos)
+        << kiv::wide_to_utf8(traced);
+    EXPECT_TRUE(traced.ends_with(L"WARN Exit code 2\r\n")) << kiv::wide_to_utf8(traced);
     ASSERT_EQ(run.boxes.size(), 2u);
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(first_line(run.boxes[1].text),

@@ -209,9 +209,19 @@ TEST(wizard_installation, german_chosen_records_its_language) {
     EXPECT_EQ(without_access_key(wizard.frame_text(IDOK)), text(text_install, german));
     EXPECT_EQ(wizard.install(), format_text(text(text_click_continue, german), text(text_next, german)));
     EXPECT_EQ(recorded_language(), german);
-    // "/LOG=": the log box's text as it grew, then the outcome.
-    EXPECT_EQ(kiv::utf8_to_wide(read_bytes(log)),
-              wizard.page_text(IDC_LOG) + text(text_installation_complete, german) + L"\r\n");
+    // "/LOG=": the log box's text as it grew, then the outcome, with the
+    // troubleshooting lines between them.
+    EXPECT_EQ(log_text(log), wizard.page_text(IDC_LOG) + text(text_installation_complete, german) + L"\r\n");
+    std::wstring const traced = trace_text(log);
+    EXPECT_EQ(traced.rfind(L"INFO " + product_full_name() + L" setup program, version 8.2.3.0\r\n"
+                                                            L"INFO Command line: ", 0), 0u)
+        << kiv::wide_to_utf8(traced);
+    EXPECT_NE(traced.find(L"INFO Installer language: de-DE\r\n"), std::wstring::npos);
+    EXPECT_NE(traced.find(L"INFO Installation into \"" + program_files() + L"\\Veltrand Works\\Lumenix 8\""),
+              std::wstring::npos);
+    EXPECT_NE(traced.find(L"\\Lumenix.exe\": "), std::wstring::npos) << "each file with its size and CRC-32";
+    EXPECT_NE(traced.find(L"INFO Registration run: "), std::wstring::npos);
+    EXPECT_EQ(traced.find(L"FAIL "), std::wstring::npos) << kiv::wide_to_utf8(traced);
     EXPECT_TRUE(wizard.screenshot(L"de_4_installed"));
     finish(wizard, german);
 }

@@ -12,6 +12,7 @@
 #include "support/machine_snapshot.h"
 #include "support/scratch_folder.h"
 #include "support/setup_module.h"
+#include "support/run_log.h"
 #include "support/test_paths.h"
 #include "tools/stand_ins/stand_in_names.h"
 #include "winsys/known_folders.h"
@@ -69,8 +70,6 @@ inline std::wstring log_path(std::wstring const& name) {
     DeleteFileW(path.c_str());
     return path;
 }
-
-inline std::wstring log_text(std::wstring const& path) { return kiv::utf8_to_wide(read_bytes(path)); }
 
 inline std::wstring shortcut_in(int csidl_folder) {
     wchar_t folder[MAX_PATH] = {};

@@ -242,9 +242,13 @@ TEST(unattended_installation, a_folder_that_cannot_be_one_is_refused_with_its_re
         EXPECT_EQ(run_setup(L"/S /LANG=" + std::wstring(row.language, row.language + 2) + L" /LOG=\"" + log +
                             L"\" /D=" + row.folder),
                   static_cast<DWORD>(exit_install_failure));
-        EXPECT_EQ(log_text(log), format_text(text(text_folder_unusable, row.index), row.folder) + L" " +
-                                     format_text(text(row.reason, row.index), row.field) + L"\r\n")
-            << row.language;
+        std::wstring const refusal = format_text(text(text_folder_unusable, row.index), row.folder) + L" " +
+                                     format_text(text(row.reason, row.index), row.field);
+        EXPECT_EQ(log_text(log), refusal + L"\r\n") << row.language;
+        std::wstring const traced = trace_text(log);
+        EXPECT_NE(traced.find(L"FAIL Installation folder refused: " + refusal + L"\r\n"), std::wstring::npos)
+            << kiv::wide_to_utf8(traced);
+        EXPECT_TRUE(ends_with(traced, L"WARN Exit code 1603\r\n")) << kiv::wide_to_utf8(traced);
     }
     for (auto const& difference : product_snapshot().differences_from(before))
         ADD_FAILURE() << kiv::wide_to_utf8(difference);
