@@ -1,6 +1,9 @@
 #include "winsys/registry.h"
 
+#include "winsys/utf8_text.h"
+
 #include <optional>
+#include <string>
 #include <system_error>
 
 namespace kiv {
@@ -11,8 +14,13 @@ namespace {
     throw std::system_error(static_cast<int>(status), std::system_category());
 }
 
-void check(LSTATUS status) {
-    if (status != ERROR_SUCCESS) throw_registry_error(status);
+// A failure names the call and the key or value it was made for, so that a
+// log can tell which of the registry's steps failed.
+void check(LSTATUS status, char const* call, std::wstring const& name) {
+    if (status == ERROR_SUCCESS) return;
+    std::string what = call;
+    if (!name.empty()) what += " \"" + wide_to_utf8(name) + "\"";
+    throw std::system_error(static_cast<int>(status), std::system_category(), what);
 }
 
 struct root_key {
@@ -35,7 +43,8 @@ root_key root_key_of(registry_root root) {
 registry_key create(HKEY parent, std::wstring const& path, REGSAM access) {
     HKEY key = nullptr;
     check(RegCreateKeyExW(parent, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access,
-                          nullptr, &key, nullptr));
+                          nullptr, &key, nullptr),
+          "RegCreateKeyExW", path);
     return registry_key(key);
 }
 
@@ -43,7 +52,7 @@ registry_key open(HKEY parent, std::wstring const& path, REGSAM access) {
     HKEY key = nullptr;
     LSTATUS status = RegOpenKeyExW(parent, path.c_str(), 0, access, &key);
     if (status == ERROR_FILE_NOT_FOUND) return {};
-    check(status);
+    check(status, "RegOpenKeyExW", path);
     return registry_key(key);
 }
 
@@ -56,7 +65,8 @@ DWORD data_size(std::size_t size) {
 void set_value(registry_key const& key, std::wstring const& name, DWORD type, void const* data,
                std::size_t size) {
     check(RegSetValueExW(key.get(), name.c_str(), 0, type, static_cast<BYTE const*>(data),
-                         data_size(size)));
+                         data_size(size)),
+          "RegSetValueExW", name);
 }
 
 struct value_shape {
@@ -70,14 +80,15 @@ std::optional<value_shape> query_shape(registry_key const& key, std::wstring con
     LSTATUS status =
         RegQueryValueExW(key.get(), name.c_str(), nullptr, &shape.type, nullptr, &shape.size);
     if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
-    check(status);
+    check(status, "RegQueryValueExW", name);
     return shape;
 }
 
 // Reads at most `size` bytes of data; returns how many came.
 DWORD query_data(registry_key const& key, std::wstring const& name, void* buffer, DWORD size) {
     check(RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr,
-                           static_cast<BYTE*>(buffer), &size));
+                           static_cast<BYTE*>(buffer), &size),
+          "RegQueryValueExW", name);
     return size;
 }
 
@@ -193,14 +204,14 @@ bool read_string(registry_key const& key, std::wstring const& name, std::wstring
 bool delete_value(registry_key const& key, std::wstring const& name) {
     LSTATUS status = RegDeleteValueW(key.get(), name.c_str());
     if (status == ERROR_FILE_NOT_FOUND) return false;
-    check(status);
+    check(status, "RegDeleteValueW", name);
     return true;
 }
 
 bool delete_tree(registry_key const& parent, std::wstring const& name) {
     LSTATUS status = RegDeleteTreeW(parent.get(), name.c_str());
     if (status == ERROR_FILE_NOT_FOUND) return false;
-    check(status);
+    check(status, "RegDeleteTreeW", name);
     return true;
 }
 
@@ -208,7 +219,8 @@ bool is_empty_key(registry_key const& key) {
     DWORD subkeys = 0;
     DWORD values = 0;
     check(RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
-                           nullptr, nullptr, nullptr));
+                           nullptr, nullptr, nullptr),
+          "RegQueryInfoKeyW", L"");
     return subkeys == 0 && values == 0;
 }
 

@@ -1,6 +1,7 @@
 #include "winsys/trace.h"
 
 #include "winsys/error_text.h"
+#include "winsys/utf8_text.h"
 
 #include <cstdio>
 #include <ctime>
@@ -23,9 +24,15 @@ wchar_t const* level_name(trace_level level) {
     return L"INFO";
 }
 
-// What-strings and the standard library's messages are ASCII here; any
-// other byte is shown as its Latin-1 character rather than dropped.
-std::wstring widened(std::string_view text) { return std::wstring(text.begin(), text.end()); }
+// What-strings are UTF-8 (names the program put in them) or ASCII; any
+// other bytes are shown as their Latin-1 characters rather than dropped.
+std::wstring widened(std::string_view text) {
+    try {
+        return utf8_to_wide(text);
+    } catch (std::exception const&) {
+        return std::wstring(text.begin(), text.end());
+    }
+}
 
 std::wstring system_text(std::error_code const& error) {
 #ifdef _WIN32

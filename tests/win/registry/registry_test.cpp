@@ -2,6 +2,7 @@
 // size written directly with the Windows functions, then read through the
 // helpers.
 #include "winsys/registry.h"
+#include "winsys/trace.h"
 
 #include <gtest/gtest.h>
 
@@ -374,4 +375,16 @@ TEST(registry_views, current_user_is_not_the_machine) {
     EXPECT_FALSE(open_key(registry_root::local_machine, path));
     EXPECT_FALSE(open_key(registry_root::local_machine_64, path));
     RegDeleteKeyW(HKEY_CURRENT_USER, path.c_str());
+}
+
+// A failure says which call failed on which key or value, for the log.
+TEST_F(registry_helpers, a_failure_names_its_call_and_its_key) {
+    registry_key const none;
+    try {
+        write_dword(none, L"Größe", 1);
+        ADD_FAILURE() << "no failure";
+    } catch (std::system_error const& error) {
+        EXPECT_EQ(kiv::failure_text(error).rfind(L"RegSetValueExW \"Größe\": error 6 (0x00000006)", 0), 0u)
+            << error.what();
+    }
 }
