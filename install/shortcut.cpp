@@ -4,6 +4,7 @@
 #include "text/path_text.h"
 #include "guarded_files/binary_file.h"
 #include "guarded_files/link_guard.h"
+#include "winsys/utf8_text.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -16,8 +17,9 @@
 
 namespace {
 
-void throw_if_failed(HRESULT result) {
-    if (FAILED(result)) throw std::system_error(static_cast<int>(result), std::system_category());
+// `call` names the step that failed in the error, for the log.
+void throw_if_failed(HRESULT result, char const* call) {
+    if (FAILED(result)) throw std::system_error(static_cast<int>(result), std::system_category(), call);
 }
 
 // COM for this thread for as long as the object lives. A thread already in
@@ -26,7 +28,7 @@ class com_apartment {
 public:
     com_apartment() {
         HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        if (result != RPC_E_CHANGED_MODE) throw_if_failed(result);
+        if (result != RPC_E_CHANGED_MODE) throw_if_failed(result, "CoInitializeEx");
         initialised_ = SUCCEEDED(result);
     }
     com_apartment(com_apartment const&) = delete;
@@ -47,16 +49,16 @@ private:
 void write_link(Microsoft::WRL::ComPtr<IShellLinkW> const& link, std::wstring const& folder,
                 std::wstring const& link_path) {
     Microsoft::WRL::ComPtr<IPersistStream> persist;
-    throw_if_failed(link.As(&persist));
+    throw_if_failed(link.As(&persist), "IShellLinkW::QueryInterface(IPersistStream)");
     Microsoft::WRL::ComPtr<IStream> memory;
-    throw_if_failed(CreateStreamOnHGlobal(nullptr, TRUE, &memory));
-    throw_if_failed(persist->Save(memory.Get(), TRUE));
+    throw_if_failed(CreateStreamOnHGlobal(nullptr, TRUE, &memory), "CreateStreamOnHGlobal");
+    throw_if_failed(persist->Save(memory.Get(), TRUE), "IPersistStream::Save");
     HGLOBAL block = nullptr;
-    throw_if_failed(GetHGlobalFromStream(memory.Get(), &block));
+    throw_if_failed(GetHGlobalFromStream(memory.Get(), &block), "GetHGlobalFromStream");
     STATSTG status{};
-    throw_if_failed(memory->Stat(&status, STATFLAG_NONAME));
+    throw_if_failed(memory->Stat(&status, STATFLAG_NONAME), "IStream::Stat");
     void const* bytes = GlobalLock(block);
-    if (!bytes) throw_if_failed(E_OUTOFMEMORY);
+    if (!bytes) throw_if_failed(E_OUTOFMEMORY, "GlobalLock");
     struct unlock {
         HGLOBAL block;
         ~unlock() { GlobalUnlock(block); }
@@ -69,8 +71,9 @@ void write_link(Microsoft::WRL::ComPtr<IShellLinkW> const& link, std::wstring co
         out.write(bytes, static_cast<std::size_t>(status.cbSize.QuadPart));
         out.close();
     } catch (std::filesystem::filesystem_error const& failure) {
-        throw_if_failed(HRESULT_FROM_WIN32(static_cast<DWORD>(failure.code().value())));
-        throw;
+        // The HRESULT of the file's error, naming the link.
+        throw std::system_error(static_cast<int>(HRESULT_FROM_WIN32(static_cast<DWORD>(failure.code().value()))),
+                                std::system_category(), "writing the link \"" + kiv::wide_to_utf8(link_path) + "\"");
     }
     SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW | SHCNF_FLUSHNOWAIT, link_path.c_str(), nullptr);
 }
@@ -88,8 +91,9 @@ std::wstring create_shortcut(std::wstring const& target, std::wstring const& fol
     {
         // The interfaces are released before the apartment ends.
         Microsoft::WRL::ComPtr<IShellLinkW> link;
-        throw_if_failed(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link)));
-        if (!link) throw_if_failed(E_POINTER);
+        throw_if_failed(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link)),
+                        "CoCreateInstance(ShellLink)");
+        if (!link) throw_if_failed(E_POINTER, "CoCreateInstance(ShellLink)");
         // Their results are not examined: a bad target shows up when saving.
         link->SetPath(target.c_str());
         link->SetWorkingDirectory(std::wstring(parent_of(target)).c_str());

@@ -25,6 +25,7 @@
 #include "language/language.h"
 #include "winsys/registry_tree.h"
 #include "winsys/scoped_seam.h"
+#include "winsys/trace.h"
 
 #include <gtest/gtest.h>
 
@@ -1002,3 +1003,34 @@ TEST_F(installation, a_damaged_key_backup_changes_nothing) {
 }
 
 }  // namespace
+
+namespace {
+
+struct collected_trace final : kiv::trace_sink {
+    std::vector<std::wstring> lines;
+    void write_trace(std::wstring_view line) override { lines.emplace_back(line); }
+};
+
+}  // namespace
+
+// A shortcut that cannot be made (a folder where its file would go): the
+// installation goes on, its log box line ends in "Failed", and the trace
+// says which link failed with which error.
+TEST_F(installation, a_shortcut_that_cannot_be_made_is_traced_with_its_cause) {
+    std::wstring const blocked = start_menu() + L"\\" + link_name();
+    ASSERT_TRUE(CreateDirectoryW(blocked.c_str(), nullptr));
+    collected_trace trace;
+    kiv::trace_sink* const previous = kiv::replace_trace_sink(&trace);
+    bool const installed = install();
+    kiv::replace_trace_sink(previous);
+    RemoveDirectoryW(blocked.c_str());
+    EXPECT_TRUE(installed) << "a shortcut is no reason to undo the installation";
+    EXPECT_NE(page.log.find(L"Shortcuts Creation...Failed\r\n"), std::wstring::npos)
+        << narrow(page.log);
+    std::wstring const expected = L"FAIL Making the shortcut in \"" + start_menu() + L"\" failed: writing the link \"" +
+                                  blocked + L"\": error ";
+    EXPECT_TRUE(std::any_of(trace.lines.begin(), trace.lines.end(),
+                            [&](std::wstring const& line) { return line.find(expected) == 25; }))
+        << narrow(expected);
+    for (auto const& line : trace.lines) EXPECT_TRUE(kiv::is_trace_line(line));
+}

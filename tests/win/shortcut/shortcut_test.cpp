@@ -1,6 +1,7 @@
 // Shell links written through the shell's own link object, read back the
 // same way.
 #include "install/shortcut.h"
+#include "winsys/trace.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,13 @@ TEST_F(shortcut, a_folder_that_does_not_exist_fails_with_the_hresult) {
     } catch (std::system_error const& error) {
         EXPECT_EQ(&error.code().category(), &std::system_category());
         EXPECT_LT(error.code().value(), 0) << "an HRESULT";
+        // What the log says of it: the step, the link and the error.
+        std::wstring const link = folder() + L"\\missing\\Lumenix 8.2c.lnk";
+        EXPECT_EQ(kiv::failure_text(error).rfind(L"writing the link \"" + link + L"\": error " +
+                                                     std::to_wstring(error.code().value()) + L" (0x8007",
+                                                 0),
+                  0u)
+            << error.what();
     }
 }
 
