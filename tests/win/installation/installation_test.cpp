@@ -350,6 +350,12 @@ std::vector<std::wstring> record_lines(std::vector<log_record> const& records) {
     return lines;
 }
 
+// The trace lines of a run, as a /LOG= file would get them.
+struct collected_trace final : kiv::trace_sink {
+    std::vector<std::wstring> lines;
+    void write_trace(std::wstring_view line) override { lines.emplace_back(line); }
+};
+
 // Unbuffered, so that what a test printed survives a crash of the emulator.
 int const unbuffered_output = setvbuf(stdout, nullptr, _IONBF, 0);
 
@@ -551,7 +557,17 @@ TEST_F(installation, without_a_parent_for_the_working_folder_nothing_is_changed)
 
 TEST_F(installation, a_registration_run_ending_with_0_fails_the_registry_line_only) {
     SetEnvironmentVariableW(L"LUMENIX_PROBE_EXIT", L"0");
+    collected_trace trace;
+    kiv::trace_sink* const previous = kiv::replace_trace_sink(&trace);
     ASSERT_TRUE(install());
+    kiv::replace_trace_sink(previous);
+    // The command line and its answer, for the administrator.
+    auto const traced = [&](std::wstring const& text) {
+        return std::any_of(trace.lines.begin(), trace.lines.end(),
+                           [&](std::wstring const& line) { return line.find(text) == 25; });
+    };
+    EXPECT_TRUE(traced(L"INFO Registration run: \"" + install_folder() + L"\\Lumenix.exe\" "));
+    EXPECT_TRUE(traced(L"FAIL The registration run ended with exit code 0"));
     EXPECT_TRUE(page.log.ends_with(L"Registry Data Writing...Failed\r\nInstallation Data Writing...OK\r\n"));
     EXPECT_EQ(page.statuses.back(), L"Click on 'Next' to continue.");
     EXPECT_EQ(registration_runs().size(), 1u);
@@ -1001,15 +1017,6 @@ TEST_F(installation, a_damaged_key_backup_changes_nothing) {
     EXPECT_TRUE(restore_uninstall_key(L""));
     EXPECT_FALSE(open_key(registry_root::local_machine, product_uninstall_key_path()));
 }
-
-}  // namespace
-
-namespace {
-
-struct collected_trace final : kiv::trace_sink {
-    std::vector<std::wstring> lines;
-    void write_trace(std::wstring_view line) override { lines.emplace_back(line); }
-};
 
 }  // namespace
 
