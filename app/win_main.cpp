@@ -6,12 +6,16 @@
 #include "install/installation.h"
 #include "resources/resource_ids.h"
 #include "product/run_report.h"
+#include "product/text_ids.h"
+#include "product/texts.h"
+#include "language/current_error_text.h"
 #include "ui/dlg_install.h"
 #include "ui/dlg_main.h"
 #include "winsys/window_helpers.h"
 
 #include <windows.h>
 
+#include <cstdint>
 #include <exception>
 #include <optional>
 
@@ -44,14 +48,20 @@ int win_main(HINSTANCE, HINSTANCE, wchar_t* arguments, int) {
     if (command.mode != run_mode::wizard) return run_unattended(command);
     // "/LOG=" with the wizard: the log box's text goes to the file as well.
     std::optional<kiv::run_report> report;
+    std::optional<std::uint32_t> log_failure;
     try {
         report.emplace(command.log_file);
         trace_run_header(L"setup program");
         get_install_page().copy_log_to(&*report);
     } catch (std::exception const&) {
-        // The wizard runs without the file; the person sees the log box.
+        // The wizard runs without the file; the log box says so once the
+        // language is known.
+        log_failure = reported_error_code(std::current_exception());
     }
     if (init_session()) {
+        if (log_failure)
+            get_install_page().add_notice(format_text(load_text(text_log_file_unwritable), *command.log_file,
+                                                      error_text(*log_failure)));
         start_payload_verification();
         get_main_frame().create(nullptr, IDD_MAIN);
         stop_payload_verification();

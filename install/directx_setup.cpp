@@ -7,7 +7,9 @@
 #include "winsys/file_system.h"
 #include "winsys/known_folders.h"
 #include "winsys/system_library.h"
+#include "winsys/trace.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,6 +25,12 @@ using setup_function = INT(WINAPI*)(HWND owner, wchar_t* source_folder, DWORD fl
 // The page whose messages the engine's progress lets through.
 installation_page* pumping_page = nullptr;
 
+std::wstring hex(DWORD value) {
+    wchar_t text[16] = {};
+    std::swprintf(text, std::size(text), L"%08lX", static_cast<unsigned long>(value));
+    return text;
+}
+
 template <class Function>
 Function export_of(HMODULE module, char const* name) {
     return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
@@ -32,11 +40,20 @@ Function export_of(HMODULE module, char const* name) {
 
 directx_setup::directx_setup(std::wstring folder) : folder_(std::move(folder)) {
     if (folder_.empty()) return;
-    module_ = kiv::load_library(join_path(folder_, L"DSetup.dll").c_str());
-    if (!module_) return;
+    std::wstring const engine = join_path(folder_, L"DSetup.dll");
+    module_ = kiv::load_library(engine.c_str());
+    if (!module_) {
+        kiv::trace_warning(L"No DirectX update: the engine \"" + engine + L"\" cannot be loaded (error " +
+                           std::to_wstring(GetLastError()) + L")");
+        return;
+    }
     DWORD version = 0, revision = 0;
     auto const get_version = export_of<get_version_function>(module_, "DirectXSetupGetVersion");
-    if (!get_version || !get_version(&version, &revision) || !directx_version_sufficient(version, revision)) {
+    bool const answered = get_version && get_version(&version, &revision);
+    if (answered)
+        kiv::trace_info(L"DirectXSetupGetVersion: version 0x" + hex(version) + L", revision 0x" + hex(revision));
+    if (!answered || !directx_version_sufficient(version, revision)) {
+        kiv::trace_warning(L"No DirectX update: the engine is missing or too old");
         FreeLibrary(module_);
         module_ = nullptr;
     }
@@ -58,7 +75,11 @@ bool directx_setup::run(HWND owner) {
     // program's search (the system folder only) would not find: its folder,
     // the protected working folder, joins the search while it runs.
     kiv::library_folder_scope const companions(folder_.c_str());
-    return directx_setup_succeeded(setup(owner, source.data(), directx_setup_flags));
+    INT const result = setup(owner, source.data(), directx_setup_flags);
+    bool const succeeded = directx_setup_succeeded(result);
+    kiv::trace(succeeded ? kiv::trace_level::info : kiv::trace_level::failure,
+               L"DirectXSetupW answered " + std::to_wstring(result));
+    return succeeded;
 }
 
 DWORD WINAPI directx_callback(DWORD reason, DWORD, char*, char*, void*) {

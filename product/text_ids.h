@@ -64,6 +64,7 @@ enum text_id : unsigned {
     text_path_too_long = 1147,
     text_no_such_drive = 1148,
     text_not_full_path = 1149,
+    text_log_file_unwritable = 1150,
     // The uninstaller's own texts.
     text_uninstaller = 1200,
     text_confirm_uninstall = 1201,

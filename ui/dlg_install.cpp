@@ -62,6 +62,7 @@ void dlg_install::show_summary() {
     if (session.start_menu_shortcut) summary += load_text(text_summary_start_menu) + line_end;
     if (session.desktop_shortcut) summary += load_text(text_summary_desktop) + line_end;
     for (auto const& line : session.finished_runs) summary += line + line_end;
+    for (auto const& line : notices_) summary += line + line_end;
     set_item_text(IDC_LOG, summary);
     if (report_) report_->text(summary);
 }

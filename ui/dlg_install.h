@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
+#include <vector>
 
 class dlg_install final : public basic_dialog, public installation_page {
 public:
@@ -17,8 +19,12 @@ public:
     void on_init() override;
     void on_size(int cx, int cy) override;
 
-    // Writes the summary of the user's choices into the log box.
+    // Writes the summary of the user's choices into the log box, then the
+    // notices that start-up left for it.
     void show_summary();
+    // A line for the log box's summary (the /LOG= file that cannot be
+    // written, say).
+    void add_notice(std::wstring const& line) { notices_.push_back(line); }
     // Runs the installation procedure; true when it succeeded.
     bool do_installation();
     // From now on the log box's text, and each run's outcome, also go to
@@ -45,6 +51,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> status_told_at;
     bool status_untold = false;
     kiv::run_report* report_ = nullptr;
+    std::vector<std::wstring> notices_;
 };
 
 dlg_install& get_install_page();

@@ -4,6 +4,7 @@
 #include "undo/key_backup.h"
 #include "winsys/file_system.h"
 #include "guarded_files/link_guard.h"
+#include "winsys/trace.h"
 
 #include <algorithm>
 #include <exception>
@@ -104,6 +105,11 @@ std::error_code uninstall_log::add_file(folder_chain& folders, std::wstring cons
         if (!set_aside_as(path, record.backup, copy_backup, error, base)) record.backup.clear();
         record.unsaved_original = record.backup.empty();
         if (record.unsaved_original && !error) error = std::make_error_code(std::errc::io_error);
+        if (record.unsaved_original)
+            trace_failure(L"Setting aside the file there", L"", path, error);
+        else
+            trace_info(L"\"" + path + L"\" " + (copy_backup ? L"copied" : L"moved") + L" aside to \"" + record.backup +
+                       L"\"");
     }
     add(std::move(record));
     return error;

@@ -80,6 +80,7 @@ std::map<unsigned, std::wstring> const english = {
     {1148, L"There is no drive {0} on this computer."},
     {1149, L"The path starts neither with a drive, such as C:\\, nor with a network share, such as "
            L"\\\\server\\share."},
+    {1150, L"The log file \"{0}\" cannot be written ({1}). The installation goes on without it."},
     // The uninstaller's.
     {1200, L"Uninstaller"},
     {1201, L"Do you want to remove '{0}' and all of its components from your computer?"},

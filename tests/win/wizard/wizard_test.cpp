@@ -20,6 +20,7 @@
 #include "winsys/named_objects.h"
 
 #include "winsys/known_folders.h"
+#include "winsys/utf8_text.h"
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,7 @@ TEST(wizard, a_newer_installed_version_leaves_only_exit) {
     EXPECT_TRUE(wizard.screenshot(L"en_newer_installed"));
     wizard.click_then_look(IDCANCEL);
     EXPECT_EQ(wizard.wait_for_exit(), 0) << "no question before leaving";
+    kiv::forget_product_path();  // the tests after this one install nothing newer
 }
 
 // The product runs when the setup program starts: it asks to close it,
@@ -339,6 +341,29 @@ TEST(wizard, a_second_setup_program_ends_after_the_busy_message) {
     GetExitCodeProcess(second.get(), &code);
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(wizard.page_shown(), IDD_START) << "the first setup program goes on";
+    wizard.click_then_look(IDCANCEL);
+    if (HWND question = wizard.wait_for_message_box()) wizard.answer(question, IDYES);
+    EXPECT_EQ(wizard.wait_for_exit(), 0);
+}
+
+// A /LOG= file that cannot be written does not stop the wizard: its summary
+// in the log box says so, in the user's language.
+TEST(wizard, a_log_file_that_cannot_be_written_is_named_in_the_log_box) {
+    std::wstring const log = L"C:\\no such folder\\setup.log";
+    setup_wizard wizard(L"lumenix_log_refused", L"", L"/LOG=\"" + log + L"\"");
+    ASSERT_TRUE(wizard.started());
+    wizard.click(IDOK);
+    ASSERT_EQ(wizard.page_shown(), IDD_MODE);
+    wizard.click(IDOK);
+    ASSERT_EQ(wizard.page_shown(), IDD_INSTALL);
+    std::wstring const notice = text(text_log_file_unwritable, english);
+    std::wstring const start = format_text(notice.substr(0, notice.find(L"{1}")), log);
+    std::wstring const end = notice.substr(notice.find(L"{1}") + 3) + L"\r\n";
+    std::wstring const shown = wizard.page_text(IDC_LOG);
+    std::size_t const at = shown.find(start);
+    ASSERT_NE(at, std::wstring::npos) << kiv::wide_to_utf8(shown);
+    EXPECT_TRUE(shown.ends_with(end)) << kiv::wide_to_utf8(shown);
+    EXPECT_GT(shown.size() - end.size(), at + start.size()) << "the reason in between";
     wizard.click_then_look(IDCANCEL);
     if (HWND question = wizard.wait_for_message_box()) wizard.answer(question, IDYES);
     EXPECT_EQ(wizard.wait_for_exit(), 0);
