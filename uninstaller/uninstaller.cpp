@@ -89,7 +89,12 @@ int remove_installation(uninstall_command const& command, std::wstring const& mo
     installation_folder folder = hold_installation_folder(module);
     if (folder.verdict != folder_verdict::accepted) {
         kiv::trace(kiv::trace_level::failure,
-                   L"Refused: \"" + folder.path + L"\" is not the registered installation folder kept to the administrators");
+                   L"Refused: \"" + folder.path +
+                       (folder.verdict == folder_verdict::not_kept
+                            ? L"\" is the registered installation folder, but its owner or rights let others than "
+                              L"the administrators change it"
+                            : L"\" is not the installation folder that the machine's registry names (or it cannot be "
+                              L"held)"));
         tell(format_text(load_text(text_not_installation_folder), product_full_name(), folder.path),
              MB_OK | MB_ICONWARNING);
         return quiet ? exit_install_failure : exit_nothing_done;

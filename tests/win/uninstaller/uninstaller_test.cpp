@@ -704,11 +704,21 @@ TEST_F(planted_uninstaller, started_from_a_public_folder_it_removes_nothing_and_
     EXPECT_EQ(run.exit_code, 1);
     expect_nothing_removed();
 
-    run_result const quiet = run_command_answering(L"\"" + planted_program + L"\" /quiet", ok);
+    scratch_folder logs;
+    std::wstring const report = logs / L"planted.log";
+    run_result const quiet =
+        run_command_answering(L"\"" + planted_program + L"\" /quiet /LOG=\"" + report + L"\"", ok);
     EXPECT_TRUE(quiet.boxes.empty());
     EXPECT_EQ(quiet.exit_code, 1603);
     expect_nothing_removed();
     EXPECT_TRUE(wait_for_no_product_process()) << "no clean-up copy";
+    // The log says why: not the folder that the machine's registry names.
+    std::wstring const traced = trace_text(report);
+    EXPECT_NE(traced.find(L"FAIL Refused: \"" + kiv::folder_final_path(planted) +
+                          L"\" is not the installation folder that the machine's registry names"),
+              std::wstring::npos)
+        << kiv::wide_to_utf8(traced);
+    EXPECT_TRUE(traced.ends_with(L"WARN Exit code 1603\r\n")) << kiv::wide_to_utf8(traced);
 }
 
 namespace {
