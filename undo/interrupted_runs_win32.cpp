@@ -12,6 +12,7 @@
 #include "language/current_error_text.h"
 #include "winsys/kernel_handle.h"
 #include "winsys/registry.h"
+#include "winsys/trace.h"
 
 #include <windows.h>
 
@@ -84,8 +85,9 @@ void remove_mark(std::wstring const& name) {
                 if (registry_key const software = open_key(registry_root::local_machine, L"Software"))
                     delete_tree(software, L"" LUMENIX_MAKER_NAME);
         }
-    } catch (std::system_error const&) {
+    } catch (std::system_error const& failure) {
         // Left: the next start finds the run finished.
+        trace_failure(L"Removing the mark of the run", failure);
     }
 }
 
@@ -98,7 +100,8 @@ void keep_mark(marked_run const& run) {
         if (!key) return;
         write_string(key, run.name, std::wstring(kept_prefix) + run.folder);
         RegFlushKey(key.get());
-    } catch (std::system_error const&) {
+    } catch (std::system_error const& failure) {
+        trace_failure(L"Marking the interrupted run \"" + run.name + L"\" as kept", failure);
     }
 }
 
@@ -198,7 +201,8 @@ std::vector<std::wstring> finish_interrupted_runs() {
             if (!read_string(key, name, text)) continue;
             if (auto run = parse_mark(name, text)) runs.push_back(std::move(*run));
         }
-    } catch (std::system_error const&) {
+    } catch (std::system_error const& failure) {
+        trace_failure(L"Reading the marks of interrupted runs", failure);
         return {};
     }
     std::vector<std::wstring> lines;

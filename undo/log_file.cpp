@@ -12,6 +12,7 @@
 #include "guarded_files/link_guard.h"
 #include "winsys/file_system.h"
 #include "winsys/stop_point.h"
+#include "winsys/trace.h"
 
 #include <algorithm>
 #include <exception>
@@ -77,7 +78,8 @@ bool uninstall_log::write(std::wstring const& path, std::wstring const& install_
                           std::wstring const& shortcut_folder) {
     try {
         merge();
-    } catch (std::exception const&) {
+    } catch (std::exception const& failure) {
+        trace_failure(L"Merging the uninstall log with the earlier one", failure);
         delete_backups();
         return false;
     }

@@ -1,6 +1,7 @@
 #include "undo/run_journal.h"
 
 #include "text/crc32.h"
+#include "winsys/trace.h"
 
 #include <exception>
 #include <optional>
@@ -213,7 +214,8 @@ bool run_journal::note(journal_entry const& entry) {
     try {
         sink_.append(encode_journal_entry(entry));
         return true;
-    } catch (std::exception const&) {
+    } catch (std::exception const& failure) {
+        trace_failure(L"Writing the journal of the run", failure);
         return false;
     }
 }

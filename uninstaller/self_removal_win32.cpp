@@ -17,6 +17,7 @@
 #include "language/language.h"
 #include "winsys/module_path.h"
 #include "winsys/system_library.h"
+#include "winsys/trace.h"
 
 #include <windows.h>
 
@@ -87,7 +88,8 @@ public:
     cleanup_copy(HANDLE source_folder, std::wstring name) : name_(std::move(name)) {
         try {
             folder_.emplace(kiv::make_work_path(L"veltrand_uninstall_%%%%%%%%"));
-        } catch (std::exception const&) {
+        } catch (std::exception const& failure) {
+            kiv::trace_failure(L"Making the folder of the uninstaller's clean-up copy", failure);
             return;
         }
         kiv::kernel_handle const source = kiv::open_in(source_folder, name_, GENERIC_READ, FILE_SHARE_READ);

@@ -80,11 +80,13 @@ void remove_data_file(undo_step const& step, std::optional<kiv::file_sums> const
     std::optional<std::uint32_t> crc;
     try {
         crc = file_crc32(path);
-    } catch (std::exception const&) {
+    } catch (std::exception const& failure) {
         // Unreadable: nothing proves it unchanged.
+        kiv::trace_failure(L"Reading \"" + path + L"\" to compare it with the installed file", failure);
     }
-    if (kiv::may_remove_user_file(sums, path, crc)) remove_file(step, outcome);
-    else outcome.kept.push_back(path);
+    if (kiv::may_remove_user_file(sums, path, crc)) return remove_file(step, outcome);
+    kiv::trace_info(L"Kept: \"" + path + L"\" was changed after the installation or cannot be compared");
+    outcome.kept.push_back(path);
 }
 
 // A folder goes only when it is empty; one that holds other files stays.
