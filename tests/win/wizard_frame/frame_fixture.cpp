@@ -1,6 +1,7 @@
 #include "frame_fixture.h"
 
 #include "language/language.h"
+#include "support/keyboard_input.h"
 #include "winsys/registry.h"
 
 #include <chrono>
@@ -129,21 +130,7 @@ void pump_for(HWND frame, DWORD ms) {
 }
 
 void press_keys(HWND frame, std::vector<WORD> const& keys) {
-    std::vector<INPUT> inputs;
-    for (WORD key : keys) {
-        INPUT down{};
-        down.type = INPUT_KEYBOARD;
-        down.ki.wVk = key;
-        inputs.push_back(down);
-    }
-    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
-        INPUT up{};
-        up.type = INPUT_KEYBOARD;
-        up.ki.wVk = *key;
-        up.ki.dwFlags = KEYEVENTF_KEYUP;
-        inputs.push_back(up);
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    send_keys(keys);
     pump_for(frame, 300);
 }
 

@@ -7,6 +7,7 @@
 
 #include "install/installation_page.h"
 #include "product/languages.h"
+#include "support/keyboard_input.h"
 #include "product/product.h"
 #include "product/text_ids.h"
 #include "product/texts.h"
@@ -251,13 +252,6 @@ std::vector<heard_event> client_events(std::vector<heard_event> const& heard, HW
     return chosen;
 }
 
-// The key of a character on the keyboard's layout.
-WORD key_of(wchar_t c) {
-    wchar_t lower = c;
-    CharLowerBuffW(&lower, 1);
-    SHORT const scanned = VkKeyScanW(lower);
-    return scanned == -1 ? 0 : static_cast<WORD>(scanned & 0xFF);
-}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "win/wizard/setup_wizard.h"
 
 #include "product/product.h"
+#include "support/keyboard_input.h"
 #include "product/text_ids.h"
 #include "product/texts.h"
 #include "support/setup_module.h"
@@ -33,21 +34,7 @@ std::wstring long_title(int language) { return text(text_installer, language) + 
 // One key, or keys held together (the first ones down until the last is
 // pressed), as the keyboard sends them.
 void press(std::vector<WORD> const& keys) {
-    std::vector<INPUT> inputs;
-    for (WORD key : keys) {
-        INPUT down{};
-        down.type = INPUT_KEYBOARD;
-        down.ki.wVk = key;
-        inputs.push_back(down);
-    }
-    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
-        INPUT up{};
-        up.type = INPUT_KEYBOARD;
-        up.ki.wVk = *key;
-        up.ki.dwFlags = KEYEVENTF_KEYUP;
-        inputs.push_back(up);
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    send_keys(keys);
     Sleep(400);  // for the wizard to take the keys
 }
 
@@ -102,13 +89,6 @@ bool readable(std::wstring const& name) {
     return letter;
 }
 
-// The key of a character of the keyboard's layout; 0 when it has none.
-WORD key_of(wchar_t c) {
-    wchar_t lower = c;
-    CharLowerBuffW(&lower, 1);
-    SHORT const scanned = VkKeyScanW(lower);
-    return scanned == -1 ? 0 : static_cast<WORD>(scanned & 0xFF);
-}
 
 // Alt with the access key that `control` shows.
 void press_access_key(HWND control) {
