@@ -62,7 +62,8 @@ int win_main(HINSTANCE, HINSTANCE, wchar_t* arguments, int) {
         if (log_failure)
             get_install_page().add_notice(format_text(load_text(text_log_file_unwritable), *command.log_file,
                                                       error_text(*log_failure)));
-        start_payload_verification();
+        // The payload is read and verified once the first page shows.
+        get_main_frame().after_first_show(start_payload_verification);
         get_main_frame().create(nullptr, IDD_MAIN);
         stop_payload_verification();
     }

@@ -59,7 +59,8 @@ bool nt_succeeded(NTSTATUS status) {
 // folder; `disposition` FILE_CREATE unless given. `created`, when given,
 // tells whether the object was made by this call.
 kernel_handle create_new_object(HANDLE folder, std::wstring name, PSECURITY_DESCRIPTOR security, DWORD access,
-                                DWORD sharing, ULONG options, ULONG disposition = 0x2, bool* created = nullptr) {
+                                DWORD sharing, ULONG options, ULONG disposition = 0x2, bool* created = nullptr,
+                                ULONG attributes = FILE_ATTRIBUTE_NORMAL) {
     using create_file = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER,
                                          ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
     static create_file const nt_create_file = ntdll_function<create_file>("NtCreateFile");
@@ -69,12 +70,12 @@ kernel_handle create_new_object(HANDLE folder, std::wstring name, PSECURITY_DESC
     }
     UNICODE_STRING text{static_cast<USHORT>(name.size() * sizeof(wchar_t)),
                         static_cast<USHORT>(name.size() * sizeof(wchar_t)), name.data()};
-    OBJECT_ATTRIBUTES attributes{sizeof(OBJECT_ATTRIBUTES), folder, &text, OBJ_CASE_INSENSITIVE, security, nullptr};
+    OBJECT_ATTRIBUTES object{sizeof(OBJECT_ATTRIBUTES), folder, &text, OBJ_CASE_INSENSITIVE, security, nullptr};
     IO_STATUS_BLOCK io{};
     constexpr ULONG synchronous = 0x20;  // FILE_SYNCHRONOUS_IO_NONALERT
     HANDLE handle = nullptr;
-    if (!nt_succeeded(nt_create_file(&handle, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
-                                     sharing, disposition, options | synchronous, nullptr, 0)))
+    if (!nt_succeeded(nt_create_file(&handle, access | SYNCHRONIZE, &object, &io, nullptr, attributes, sharing,
+                                     disposition, options | synchronous, nullptr, 0)))
         return {};
     constexpr ULONG_PTR file_created = 2;  // FILE_CREATED
     if (created) *created = io.Information == file_created;
@@ -88,12 +89,13 @@ bool is_plain_name(std::wstring const& name) {
 // create_new_object for one plain name in a held folder: never a path,
 // never without the folder (which would make the name a native path).
 kernel_handle create_in(HANDLE folder, std::wstring const& name, PSECURITY_DESCRIPTOR security, DWORD access,
-                        DWORD sharing, ULONG options, ULONG disposition = 0x2, bool* created = nullptr) {
+                        DWORD sharing, ULONG options, ULONG disposition = 0x2, bool* created = nullptr,
+                        ULONG attributes = FILE_ATTRIBUTE_NORMAL) {
     if (!folder || !is_plain_name(name)) {
         SetLastError(ERROR_INVALID_NAME);
         return {};
     }
-    return create_new_object(folder, name, security, access, sharing, options, disposition, created);
+    return create_new_object(folder, name, security, access, sharing, options, disposition, created, attributes);
 }
 
 }  // namespace
@@ -135,6 +137,13 @@ kernel_handle open_lock_file_in(HANDLE folder, std::wstring const& name, PSECURI
     constexpr ULONG as_itself = 0x00200000;       // FILE_OPEN_REPARSE_POINT
     constexpr ULONG open_or_create = 0x3;         // FILE_OPEN_IF
     return create_in(folder, name, security, DELETE, 0, as_file | delete_on_close | as_itself, open_or_create);
+}
+
+kernel_handle create_temporary_file_in(HANDLE folder, std::wstring const& name) {
+    constexpr ULONG as_file = 0x40;               // FILE_NON_DIRECTORY_FILE
+    constexpr ULONG delete_on_close = 0x1000;     // FILE_DELETE_ON_CLOSE
+    return create_in(folder, name, nullptr, GENERIC_READ | GENERIC_WRITE | DELETE, 0, as_file | delete_on_close, 0x2,
+                     nullptr, FILE_ATTRIBUTE_TEMPORARY);
 }
 
 bool rename_into(HANDLE object, HANDLE folder, std::wstring const& name, bool replace) {

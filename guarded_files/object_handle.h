@@ -66,6 +66,13 @@ kernel_handle open_file_in(HANDLE folder, std::wstring const& name, DWORD access
 // handle on failure (the reason in GetLastError()).
 kernel_handle open_lock_file_in(HANDLE folder, std::wstring const& name, PSECURITY_DESCRIPTOR security);
 
+// Creates the file `name` (a name without a folder) in the open folder
+// `folder`, readable and writable by this handle alone, marked temporary
+// and deleted when the handle closes, however the process ends. An object
+// already of that name is never opened. An invalid handle on failure (the
+// reason in GetLastError()).
+kernel_handle create_temporary_file_in(HANDLE folder, std::wstring const& name);
+
 // Renames the open object (opened with DELETE access) to `name` in the open
 // folder `folder` (a name without a folder); never over an existing object
 // unless `replace`. A file keeps its identity, its rights and its content;

@@ -4,6 +4,8 @@
 #include "install/install_session.h"
 #include "install/installation_callback.h"
 #include "install/installation_rules.h"
+#include "install/folder_rules.h"
+#include "payload/decoded_spool.h"
 #include "payload/payload.h"
 #include "payload/payload_verification.h"
 #include "install/registration_run.h"
@@ -20,6 +22,7 @@
 #include "records/same_path.h"
 #include "text/path_text.h"
 #include "language/current_error_text.h"
+#include "winsys/file_system.h"
 #include "winsys/known_folders.h"
 #include "guarded_files/folder_rights.h"
 #include "winsys/kernel_handle.h"
@@ -52,13 +55,43 @@ std::string_view installation_payload() {
 // The verification of the payload that the installation extracts, kept for
 // every run of the process.
 std::unique_ptr<payload_verification> verification;
+decoded_store_maker store_maker;  // a test's, in place of the spool
 
 payload_verification& current_verification() {
     std::string_view const payload = installation_payload();
     if (!verification || verification->payload().data() != payload.data() ||
         verification->payload().size() != payload.size())
-        verification = std::make_unique<payload_verification>(payload);
+        verification = std::make_unique<payload_verification>(
+            payload, store_maker ? store_maker : [] { return open_decoded_spool(); });
     return *verification;
+}
+
+// The bytes that the verification kept, unless the installation's files
+// need their room: on a nearly full disk they are let go, and the
+// extraction decompresses the payload again instead.
+decoded_payload const* kept_bytes(payload_verification& verified, std::wstring const& install_folder) {
+    decoded_payload* kept = verified.decoded();
+    if (kept && !kept->not_kept_because().empty())
+        kiv::trace_warning(L"The payload's decompressed bytes could not be kept: " + kept->not_kept_because() +
+                           L"; the payload is decompressed again");
+    if (!kept || !kept->complete()) return nullptr;
+    std::wstring const drive = drive_of(install_folder);
+    std::error_code error;
+    auto const room = std::filesystem::space(kiv::native_path(drive.empty() ? install_folder : drive + L"\\"), error);
+    if (!error && room.available < kept->size() + decoded_spool_reserve) {
+        kiv::trace_info(L"Little room on the installation's drive: the kept bytes are let go and the payload "
+                        L"is decompressed again");
+        kept->release();
+        return nullptr;
+    }
+    kiv::trace_info(L"The files come from the decompressed bytes kept in \"" + kept->place() + L"\"");
+    return kept;
+}
+
+// The kept bytes serve one extraction: their file goes once it is over (a
+// second run after a failure decompresses the payload again).
+void release_kept_bytes(payload_verification& verified) {
+    if (decoded_payload* kept = verified.decoded()) kept->release();
 }
 
 std::wstring result_line(bool ok) { return load_text(ok ? text_log_ok : text_log_failed) + line_end; }
@@ -272,6 +305,11 @@ std::string_view substitute_installation_payload(std::string_view bytes) {
     return std::exchange(substitute_payload, bytes);
 }
 
+decoded_store_maker replace_decoded_store_maker(decoded_store_maker maker) {
+    verification.reset();
+    return std::exchange(store_maker, std::move(maker));
+}
+
 void start_payload_verification() { current_verification(); }
 
 void stop_payload_verification() { verification.reset(); }
@@ -332,8 +370,11 @@ bool run_installation(installation_page& page, install_session& session) {
     std::wstring const sample_folder = format_text(load_text(text_examples), product_name);
     if (!extract_payload(payload, session.install_folder, sample_folder, session.work_folder,
                          [&run](notification event) { return handle_notification(run, event); },
-                         [&run] { return run.verification.decoded(); }, &*install_folder))
+                         [&] { return kept_bytes(run.verification, session.install_folder); }, &*install_folder)) {
+        release_kept_bytes(run.verification);
         return fail();  // the callback has shown the failure
+    }
+    release_kept_bytes(run.verification);
 
     make_read_only(session.uninstall_log, session.install_folder, run.main_program_path);
     make_read_only(session.uninstall_log, session.install_folder, run.uninstaller_path);

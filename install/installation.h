@@ -7,6 +7,7 @@
 
 #include "install/install_session.h"
 #include "install/installation_page.h"
+#include "payload/decoded_payload.h"
 
 #include <string_view>
 
@@ -24,6 +25,12 @@ bool keep_run_journals(bool keep);
 // resource). The bytes must stay while installations run. Returns the
 // previous substitute.
 std::string_view substitute_installation_payload(std::string_view bytes);
+
+// Where the verification keeps the payload's decompressed bytes for the
+// extraction: a temporary file (payload/decoded_spool.h), unless a test puts
+// another store in its place (an empty maker restores the file). Returns the
+// previous maker.
+decoded_store_maker replace_decoded_store_maker(decoded_store_maker maker);
 
 // Starts the verification of that payload on a thread of its own, once the
 // start-up has passed its checks; an installation run waits for its result

@@ -1,37 +1,69 @@
 #include "payload/decoded_payload.h"
 
+#include "bzip2/compress_error.h"
+#include "winsys/trace.h"
+
 #include <algorithm>
-#include <cstring>
+#include <exception>
 
 void decoded_payload::append(char const* data, std::size_t size) {
-    if (over_budget_) return;
-    if (size > budget_ - std::min<std::uint64_t>(size_, budget_)) {
-        over_budget_ = true;
-        chunks_.clear();
-        chunks_.shrink_to_fit();
+    if (given_up_ || size == 0) return;
+    try {
+        if (!store_) {
+            if (!make_store_ || !(store_ = make_store_())) {
+                given_up_ = true;
+                return;
+            }
+        }
+        store_->write(data, size);
+    } catch (std::exception const& failure) {
+        not_kept_because_ = kiv::failure_text(failure);
+        release();
+        given_up_ = true;
         return;
     }
+    // The CRC-32 of every whole piece, and of the piece under way.
     while (size > 0) {
-        std::size_t const used = static_cast<std::size_t>(size_ % chunk_bytes);
-        if (used == 0) chunks_.push_back(std::make_unique_for_overwrite<char[]>(chunk_bytes));
-        std::size_t const part = std::min(size, chunk_bytes - used);
-        std::memcpy(chunks_.back().get() + used, data, part);
+        std::size_t const in_piece = static_cast<std::size_t>(size_ % piece_bytes);
+        std::size_t const part = std::min(size, piece_bytes - in_piece);
+        piece_crc_.update(data, part);
         data += part;
         size -= part;
         size_ += part;
+        if (size_ % piece_bytes == 0) {
+            piece_crcs_.push_back(piece_crc_.value());
+            piece_crc_ = {};
+        }
     }
 }
 
+void decoded_payload::complete(std::uint64_t compressed) {
+    compressed_ = compressed;
+    if (size_ % piece_bytes != 0) piece_crcs_.push_back(piece_crc_.value());
+    piece_crc_ = {};
+    complete_ = !given_up_ && store_;
+}
+
+void decoded_payload::release() noexcept {
+    store_.reset();
+    piece_crcs_.clear();
+    piece_crcs_.shrink_to_fit();
+    complete_ = false;
+}
+
 void decoded_payload::copy_to(byte_sink& sink) const {
-    if (!complete_) return;
-    std::uint64_t left = size_;
-    for (auto const& chunk : chunks_) {
-        std::size_t const in_chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk_bytes));
-        for (std::size_t at = 0; at < in_chunk;) {
-            std::size_t const piece = std::min(bzip2_block_bytes, in_chunk - at);
-            for (std::size_t done = 0; done < piece;) done += sink.write(chunk.get() + at + done, piece - done);
-            at += piece;
+    if (!complete()) return;
+    std::unique_ptr<char[]> const piece = std::make_unique_for_overwrite<char[]>(piece_bytes);
+    std::uint64_t at = 0;
+    for (std::uint32_t const crc : piece_crcs_) {
+        std::size_t const in_piece = static_cast<std::size_t>(std::min<std::uint64_t>(piece_bytes, size_ - at));
+        store_->read_at(at, piece.get(), in_piece);
+        if (crc32_of(piece.get(), in_piece) != crc) throw_compress_error(compress_errc::invalid_checksum);
+        for (std::size_t sent = 0; sent < in_piece;) {
+            std::size_t const block = std::min(bzip2_block_bytes, in_piece - sent);
+            for (std::size_t done = 0; done < block;) done += sink.write(piece.get() + sent + done, block - done);
+            sent += block;
         }
-        left -= in_chunk;
+        at += in_piece;
     }
 }

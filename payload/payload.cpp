@@ -15,7 +15,7 @@
 
 namespace {
 
-// Throws the output away, or keeps it within its budget.
+// Throws the output away, or keeps it in its store.
 class verifying_sink final : public byte_sink {
 public:
     explicit verifying_sink(decoded_payload* keep) : keep_(keep) {}
@@ -46,9 +46,15 @@ bool verify_payload(std::istream& payload, bzip2_decode_options const& options, 
         verifying_sink sink(keep);
         std::uint64_t const read = copy_decompressed(payload, sink, options);
         bool const sound = read > 0 && payload.eof() && !payload.bad();
-        if (sound && keep) keep->complete(read);
+        if (keep) {
+            if (sound)
+                keep->complete(read);
+            else
+                keep->release();
+        }
         return sound;
     } catch (std::exception const&) {
+        if (keep) keep->release();
         return false;
     }
 }

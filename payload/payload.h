@@ -33,7 +33,7 @@ std::string_view payload_resource_bytes(void* module);
 // output away. True when the data is one or more complete bzip2 streams with
 // nothing after them and nothing went wrong; never throws. The stream is left
 // at its end: clear its state before seeking it back. Cancelled, it is false.
-// With `keep`, the output is kept there too (within its budget), and made
+// With `keep`, the output is kept there too (in its store), and made
 // complete when the payload is sound.
 bool verify_payload(std::istream& payload, bzip2_decode_options const& options = {}, decoded_payload* keep = nullptr);
 

@@ -18,8 +18,8 @@ bool verify(std::string_view payload, std::atomic<bool> const* cancelled, decode
 
 }  // namespace
 
-payload_verification::payload_verification(std::string_view payload)
-    : payload_(payload), result_(promise_.get_future().share()) {
+payload_verification::payload_verification(std::string_view payload, decoded_store_maker make_store)
+    : payload_(payload), decoded_(std::move(make_store)), result_(promise_.get_future().share()) {
     thread_ = std::thread([this] {
         kiv::lower_thread_priority();
         promise_.set_value(verify(payload_, &cancelled_, decoded_));
@@ -35,7 +35,7 @@ bool payload_verification::done() const {
     return result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
-decoded_payload const* payload_verification::decoded() const {
+decoded_payload* payload_verification::decoded() {
     // The thread has finished with it once the result is known.
     return done() && result_.get() ? &decoded_ : nullptr;
 }

@@ -15,8 +15,9 @@
 class payload_verification {
 public:
     // Starts verifying `payload` (verify_payload), which must stay in place
-    // until this object is gone.
-    explicit payload_verification(std::string_view payload);
+    // until this object is gone; the decompressed bytes are kept in the store
+    // that `make_store` gives, made on the verification's own thread.
+    explicit payload_verification(std::string_view payload, decoded_store_maker make_store = {});
     // Cancels the verification if it still runs and waits for its thread,
     // which stops within one block.
     ~payload_verification();
@@ -31,8 +32,8 @@ public:
     bool result(std::function<void()> const& wait);
 
     // The payload's decompressed bytes, once the result is true: complete
-    // when they fitted the budget (decoded_payload.h). Null before that.
-    decoded_payload const* decoded() const;
+    // when their store kept them all (decoded_payload.h). Null before that.
+    decoded_payload* decoded();
 
     // Makes the verification stop soon; its result is then false.
     void cancel() noexcept { cancelled_ = true; }

@@ -289,6 +289,10 @@ void dlg_main::on_shown() {
     // heard it: told again now that the frame shows.
     HWND const focus = GetFocus();
     if (focus && IsChild(handle(), focus)) kiv::raise_win_event(EVENT_OBJECT_FOCUS, focus);
+    if (auto const start = std::exchange(first_shown, {})) {
+        RedrawWindow(handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        start();
+    }
 }
 
 void dlg_main::go_to_page(int index) {

@@ -9,6 +9,8 @@
 #include "window_kit/gdi_object.h"
 
 #include <array>
+#include <functional>
+#include <utility>
 
 class dlg_main final : public basic_dialog {
 public:
@@ -29,6 +31,9 @@ public:
     // Shows page `index` and sets the buttons for it.
     void go_to_page(int index);
     int page_shown() const { return current_page; }
+    // Work to start once the first page has been drawn, so that it does not
+    // hold back the window the user waits for.
+    void after_first_show(std::function<void()> start) { first_shown = std::move(start); }
 
 private:
     void lay_out_at_start();
@@ -41,6 +46,7 @@ private:
     void scale_picture();
 
     std::array<basic_dialog*, 5> pages{};
+    std::function<void()> first_shown;
     int min_width = 0;
     int min_height = 0;
     int current_page = 0;
