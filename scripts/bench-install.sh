@@ -1,38 +1,47 @@
 #!/usr/bin/env bash
 # The performance record of a whole installation (it prints figures; nothing
-# here passes or fails):
-#  - the installation procedure without the wizard, under Wine, on a payload
-#    shaped like the shipped one (82 entries, about 54 MB), against the limit
-#    of its design measured in the same prefix: two decompressions of the
-#    payload and one write of its decompressed bytes; with the time spent in
-#    the log box, the progress bar and the message pump; from the click on
-#    Install to the end, for a click straight after the start and for one
-#    after 10 s on the pages (the payload's verification done meanwhile),
-#    and that run again without the journal of its changes, for the
-#    journal's cost;
+# here passes or fails), all under Wine:
+#  - the real LumenixSetup.exe with a payload shaped like the shipped one
+#    (82 entries, about 54 MB, the product's stand-in programs at the start
+#    of its programs) put into its resource, driven through its wizard as a
+#    person drives it: Next on every page, Install clicked straight away and
+#    after 10 s on the pages (the verification done meanwhile), the clock
+#    stopped when the run has ended; with where the time after the click
+#    went, read from the time-stamped lines of its /LOG= file, and the
+#    program's peak commit;
 #  - the same files installed silently by NSIS installers (solid bzip2 and
-#    solid LZMA) under Wine, in the same rounds, with the ratios to them;
+#    solid LZMA), in the same rounds, taken in turn, each in a fresh prefix,
+#    with the ratios to them; a run much slower than the others of its kind
+#    is named with its breakdown;
 #  - every time also as a ratio to `bzip2 -dc` of the payload on this machine;
-#  - the peak memory of the installation under Wine (1x, and 10x unless
-#    --no-large);
+#  - the peak commit of the wizard's installation with a payload ten times
+#    larger (unless --no-large);
 #  - the size of LumenixSetup.exe without its payload, stripped, and the time
-#    from its start to its visible wizard.
-#   scripts/bench-install.sh [--no-large] [--no-nsis]
+#    from its start to its visible wizard with the demo payload and with the
+#    54 MB payload, against a program that only shows a window;
+#  - with --procedure, the installation procedure without the wizard
+#    (install_bench): the design's limit, the page operations and the cost
+#    of the journal.
+#   scripts/bench-install.sh [--no-large] [--no-nsis] [--procedure] [--rounds N]
 # Needs the win32 tree (scripts/build.sh win32).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-large=1 nsis=1
-for arg in "$@"; do
-    case $arg in
+large=1 nsis=1 procedure=0 rounds=3
+while [ $# -gt 0 ]; do
+    case $1 in
         --no-large) large=0 ;;
         --no-nsis) nsis=0 ;;
-        *) echo "usage: $0 [--no-large] [--no-nsis]" >&2; exit 2 ;;
+        --procedure) procedure=1 ;;
+        --rounds) rounds=$2; shift ;;
+        *) echo "usage: $0 [--no-large] [--no-nsis] [--procedure] [--rounds N]" >&2; exit 2 ;;
     esac
+    shift
 done
 # Windows need a display: without one the script runs itself under Xvfb.
 if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a "$0" "$@"; fi
 bin=$root/build/win32/bin
-for file in "$bin/install_bench.exe" "$bin/LumenixSetup.exe" "$bin/wizard_start_time.exe"; do
+for file in "$bin/install_bench.exe" "$bin/LumenixSetup.exe" "$bin/wizard_start_time.exe" \
+    "$bin/wizard_install_time.exe" "$bin/put_payload.exe" "$bin/stand_ins/Lumenix.exe"; do
     [ -f "$file" ] || { echo "bench-install: $file is missing (scripts/build.sh win32)" >&2; exit 1; }
 done
 for tool in bzip2 python3 makensis xvfb-run; do
@@ -66,7 +75,14 @@ echo "== machine: $(nproc) processors, $(awk '/MemTotal/ { printf "%.0f GiB", $2
 [ -n "${QEMU_RESERVED_VA:-}" ] && echo "   32-bit code runs emulated (qemu-user) here: Wine times are not a real machine's"
 
 echo "== the payload (fixed seed)"
-python3 "$root/scripts/bench_payload_files.py" "$work/src" 1
+# The product's stand-in programs at the start of its programs, so that the
+# setup program runs every step with them.
+mkdir -p "$work/programs"
+cp "$bin/stand_ins/Lumenix.exe" "$work/programs/Lumenix.exe"
+cp "$bin/Uninstall.exe" "$work/programs/Uninstall.exe"
+cp "$bin/stand_ins/DSetup.dll" "$work/programs/DSETUP.dll"
+cp "$bin/stand_ins/dsetup32.dll" "$work/programs/dsetup32.dll"
+python3 "$root/scripts/bench_payload_files.py" "$work/src" 1 "$work/programs"
 "$root/build/win32/native_tools/bin/payload_tool" pack "$work/src/manifest.txt" "$work/payload.bz2" >/dev/null
 bytes=$(bzip2 -dc "$work/payload.bz2" | wc -c)
 echo "   $bytes bytes decompressed, $(stat -c %s "$work/payload.bz2") compressed"
@@ -84,7 +100,11 @@ fresh_prefix
 echo "== under Wine: start of a program"
 s=$(now); run "$bin/install_bench.exe" >/dev/null || true; e=$(now)
 t_start=$(calc "$e - $s")
-echo "   $t_start s (not in the times measured inside the installation)"
+echo "   $t_start s (taken off the NSIS times, which include their start)"
+
+echo "== the setup program with this payload in its resource"
+run "$bin/put_payload.exe" "$(z "$bin/LumenixSetup.exe")" "$(z "$work/payload.bz2")" "$(z "$work/setup.exe")"
+echo "   $(stat -c %s "$work/setup.exe") bytes"
 
 if [ "$nsis" = 1 ]; then
     for compressor in bzip2 lzma; do
@@ -94,63 +114,93 @@ if [ "$nsis" = 1 ]; then
     done
 fi
 
-installation() {  # label [seconds on the pages before the click]
-    local out t
-    out=$(run "$bin/install_bench.exe" install "$payload" 'C:\bench\Lumenix' ${2:-})
-    t=$(sed -n 's/^installation: *\([0-9.]*\) s.*/\1/p' <<<"$out")
-    echo "== round $round: the installation under Wine, $1: $t s (ratio $(ratio "$t")), $(calc "$t / $t_limit") x the limit"
-    sed 's/^/   /' <<<"$out" | tail -n +2
-    eval "t_$3=$t"
+# One run of the wizard in a fresh prefix: its figures, and its breakdown
+# kept for the summary.
+wizard() {  # label ahead key
+    local out t log=$work/log_$3_$round.txt
+    fresh_prefix
+    out=$(run "$bin/wizard_install_time.exe" "$(z "$work/setup.exe")" "$2" "$(z "$log")") || true
+    t=$(sed -n 's/^click to done: *\([0-9.]*\) s.*/\1/p' <<<"$out")
+    [ -n "$t" ] || { echo "== round $round: the wizard, $1: no result"; sed 's/^/   /' <<<"$out"; t=0; }
+    echo "== round $round: the wizard, $1: $t s from the click to the end (ratio $(ratio "$t"))"
+    grep -E '^(status|peak|start to)' <<<"$out" | sed 's/^/   /'
+    python3 "$root/scripts/bench_log_breakdown.py" "$log" | tee "$work/breakdown_$3_$round.txt" | sed 's/^/   /'
+    eval "t_$3_$round=$t"
+    echo "$t" >>"$work/times_$3"
 }
 
-# The machine's other work moves single figures by a fair part: two rounds,
-# each in fresh prefixes, taking the measures in turn: the limit, the
-# installation clicked straight through and after 10 s on the pages (the
-# verification done meanwhile), and NSIS of the same files.
-payload=$(z "$work/payload.bz2")
-for round in 1 2; do
-    [ "$round" = 1 ] || fresh_prefix
-    limit_out=$(run "$bin/install_bench.exe" limit "$payload" "$bytes" "$(z "$work/scratch.bin")")
-    t_limit=$(field limit <<<"$limit_out")
-    echo "== round $round: the design's limit under Wine: $t_limit s (ratio $(ratio "$t_limit"))"
-    sed 's/^/   /' <<<"$limit_out" | grep -v '^   limit'
-    installation "clicked straight through" "" straight
+nsis_run() {  # compressor
+    local s e t
     fresh_prefix
-    installation "clicked after 10 s on the pages" 10 ahead
-    fresh_prefix
-    export LUMENIX_BENCH_NO_JOURNAL=1
-    installation "clicked after 10 s on the pages, without the journal" 10 unjournaled
-    unset LUMENIX_BENCH_NO_JOURNAL
-    echo "== round $round: the journal of the run costs $(calc "$t_ahead / $t_unjournaled") x the run without it (target <= 1.05)"
+    s=$(now); run "$work/nsis_$1.exe" /S >/dev/null; e=$(now)
+    t=$(calc "$e - $s - $t_start")
+    echo "== round $round: NSIS, solid $1, silent: $t s without the program start (ratio $(ratio "$t")), $(stat -c %s "$work/nsis_$1.exe") bytes"
+    eval "t_nsis_$1_$round=$t"
+}
+
+# The machine's other work moves single figures by a fair part: several
+# rounds, each taking the measures in turn, each in fresh prefixes.
+for round in $(seq 1 "$rounds"); do
+    wizard "clicked straight through" 0 straight
+    wizard "clicked after 10 s on the pages" 10 ahead
     if [ "$nsis" = 1 ]; then
-        for compressor in bzip2 lzma; do
-            fresh_prefix
-            s=$(now); run "$work/nsis_$compressor.exe" /S >/dev/null; e=$(now)
-            t=$(calc "$e - $s - $t_start")
-            eval "t_nsis_$compressor=$t"
-            echo "== round $round: NSIS, solid $compressor, silent, under Wine: $t s without the program start (ratio $(ratio "$t")), $(stat -c %s "$work/nsis_$compressor.exe") bytes"
-        done
-        echo "== round $round: against NSIS solid bzip2: $(calc "$t_ahead / $t_nsis_bzip2") after 10 s on the pages (target <= 0.7)," \
-            "$(calc "$t_straight / $t_nsis_bzip2") straight through (target <= 1.2);" \
-            "against NSIS solid LZMA: $(calc "$t_ahead / $t_nsis_lzma") after 10 s (target <= 1)"
+        nsis_run bzip2
+        nsis_run lzma
+        eval "a=\$t_ahead_$round b=\$t_straight_$round nb=\$t_nsis_bzip2_$round nl=\$t_nsis_lzma_$round"
+        echo "== round $round: against NSIS solid bzip2: $(calc "$a / $nb") after 10 s on the pages (target <= 0.6)," \
+            "$(calc "$b / $nb") straight through (target <= 1.0); against NSIS solid LZMA: $(calc "$a / $nl") after 10 s (target <= 0.9)"
     fi
 done
 
+# A run more than 1.5 times the median of its kind is named, with its
+# breakdown beside that of the median run.
+for kind in straight ahead; do
+    median=$(sort -n "$work/times_$kind" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+    for round in $(seq 1 "$rounds"); do
+        eval "t=\$t_${kind}_$round"
+        if awk "BEGIN { exit !($t > 1.5 * $median) }"; then
+            echo "== slow run: $kind, round $round: $t s against a median of $median s; its breakdown:"
+            sed 's/^/   /' "$work/breakdown_${kind}_$round.txt"
+        fi
+    done
+done
+
 if [ "$large" = 1 ]; then
-    echo "== peak memory of the installation under Wine, 10x payload"
+    echo "== peak commit of the wizard's installation, 10x payload"
     rm -rf "$work/src"
-    python3 "$root/scripts/bench_payload_files.py" "$work/src10" 10
+    python3 "$root/scripts/bench_payload_files.py" "$work/src10" 10 "$work/programs"
     "$root/build/win32/native_tools/bin/payload_tool" pack "$work/src10/manifest.txt" "$work/payload10.bz2" >/dev/null
     rm -rf "$work/src10"
+    run "$bin/put_payload.exe" "$(z "$bin/LumenixSetup.exe")" "$(z "$work/payload10.bz2")" "$(z "$work/setup10.exe")"
+    rm -f "$work/payload10.bz2"
     fresh_prefix
-    run "$bin/install_bench.exe" install "$(z "$work/payload10.bz2")" 'C:\bench\Lumenix' |
-        grep -E '^installation|^  peak' | sed 's/^ */   /' || echo "   the installation printed nothing"
-    echo "   (1x: the figures of the installation above)"
+    run "$bin/wizard_install_time.exe" "$(z "$work/setup10.exe")" 0 "$(z "$work/log10.txt")" |
+        grep -E '^(click|status|peak)' | sed 's/^/   /' || echo "   the installation printed nothing"
+    rm -f "$work/setup10.exe"
+    echo "   (1x: the peak commit of the runs above)"
 fi
 
 echo "== the setup program"
 i686-w64-mingw32-strip -o "$work/stripped.exe" "$bin/LumenixSetup.exe"
 payload_size=$(stat -c %s "$root/build/win32/payload/demo_payload.bz2")
 echo "   stripped: $(stat -c %s "$work/stripped.exe") bytes with its demo payload of $payload_size bytes: $(( $(stat -c %s "$work/stripped.exe") - payload_size )) bytes without it (target < 1,500,000)"
-fresh_prefix
-wine "$bin/wizard_start_time.exe" "$(z "$bin/LumenixSetup.exe")" 3 2>/dev/null | tr -d '\r' | sed 's/^/   /'
+for setup in "$bin/LumenixSetup.exe" "$work/setup.exe"; do
+    fresh_prefix
+    echo "   $( [ "$setup" = "$work/setup.exe" ] && echo "with the 54 MB payload" || echo "with the demo payload"):"
+    wine "$bin/wizard_start_time.exe" "$(z "$setup")" 5 2>/dev/null | tr -d '\r' | sed 's/^/     /'
+done
+
+if [ "$procedure" = 1 ]; then
+    echo "== the installation procedure without the wizard (install_bench), for its own breakdown"
+    payload=$(z "$work/payload.bz2")
+    fresh_prefix
+    limit_out=$(run "$bin/install_bench.exe" limit "$payload" "$bytes" "$(z "$work/scratch.bin")")
+    echo "   the design's limit: $(field limit <<<"$limit_out") s"
+    sed 's/^/   /' <<<"$limit_out" | grep -v '^   limit'
+    for journal in with without; do
+        fresh_prefix
+        [ "$journal" = without ] && export LUMENIX_BENCH_NO_JOURNAL=1
+        run "$bin/install_bench.exe" install "$payload" 'C:\bench\Lumenix' 10 | sed 's/^/   /'
+        unset LUMENIX_BENCH_NO_JOURNAL
+    done
+fi

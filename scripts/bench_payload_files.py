@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Writes the files of a payload shaped like the shipped one and its manifest.
 
-    bench_payload_files.py FOLDER SCALE
+    bench_payload_files.py FOLDER SCALE [PROGRAMS]
 
 82 files (21, 1, 1, 25, 28 and 6 of kinds 0 to 5), about 54 MB at scale 1,
 text-like and incompressible content from a fixed seed; SCALE multiplies every
 size. FOLDER/manifest.txt lists them in the payload tool's manifest format.
+With PROGRAMS, a folder holding Lumenix.exe, Uninstall.exe, DSETUP.dll and
+dsetup32.dll, those files start with these programs (the rest of their size
+follows them), so that the setup program can run every step with them.
 """
 import os, random, sys
 folder, scale = sys.argv[1], int(sys.argv[2])
+programs = sys.argv[3] if len(sys.argv) > 3 else None
 rng = random.Random(20261215)
 words = [''.join(rng.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(rng.randint(2, 9))) for _ in range(3000)]
 
@@ -42,6 +46,11 @@ dx = [('DSETUP.dll', 100000), ('dsetup32.dll', 1500000), ('dxdllreg_x86.cab', 12
 lines = []
 os.makedirs(os.path.join(folder, 'files'), exist_ok=True)
 def add(kind, name, destination, data):
+    program = os.path.join(programs, name) if programs else None
+    if program and os.path.isfile(program):
+        with open(program, 'rb') as f:
+            code = f.read()
+        data = code + data[len(code):]
     source = 'files/k{}_{}'.format(kind, name)
     with open(os.path.join(folder, source), 'wb') as f:
         f.write(data)

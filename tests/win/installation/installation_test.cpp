@@ -4,6 +4,7 @@
 // leave the machine exactly as they found it.
 #include "install/install_session.h"
 #include "install/installation.h"
+#include "payload/decoded_spool.h"
 #include "payload/payload_format.h"
 #include "payload/shell_folder.h"
 #include "product/application_id.h"
@@ -39,6 +40,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -725,6 +727,74 @@ TEST_F(installation, a_damaged_payload_writes_nothing_whether_verified_ahead_or_
                   (std::vector<std::wstring>{preparing, preparing, L"Installation failed (Error Code 4)."}));
         EXPECT_EQ(machine_state(system_temp_folder()), std::vector<std::string>{});
     }
+}
+
+// The files that wait in the system's temporary folder.
+std::vector<std::wstring> waiting_files() {
+    std::vector<std::wstring> files;
+    std::error_code ec;
+    for (auto const& entry : fs::directory_iterator(system_temp_folder(), ec)) files.push_back(entry.path().wstring());
+    return files;
+}
+
+// The verification's temporary file, with one byte in the middle changed
+// when it is read back, as if someone had changed the file meanwhile.
+class changed_file final : public decoded_store {
+public:
+    void write(char const* data, std::size_t size) override {
+        file_->write(data, size);
+        size_ += size;
+    }
+    void read_at(std::uint64_t offset, char* data, std::size_t size) const override {
+        file_->read_at(offset, data, size);
+        std::uint64_t const middle = size_ / 2;
+        if (middle >= offset && middle < offset + size) data[middle - offset] ^= 0x10;
+    }
+    std::wstring place() const override { return file_->place(); }
+
+private:
+    std::unique_ptr<decoded_store> file_ = open_decoded_spool();
+    std::uint64_t size_ = 0;
+};
+
+TEST_F(installation, the_verified_bytes_wait_in_a_file_nobody_else_may_open_which_goes_with_the_run) {
+    start_payload_verification();
+    ASSERT_TRUE(wait_for_verification());
+    std::vector<std::wstring> const waiting = waiting_files();
+    ASSERT_EQ(waiting.size(), 1u);
+    HANDLE const other = CreateFileW(waiting[0].c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+
+    ASSERT_TRUE(install()) << narrow(page.log);
+    EXPECT_EQ(read_bytes(destination(9)), "read me");
+    EXPECT_TRUE(waiting_files().empty()) << "the file is gone once the extraction has read it";
+}
+
+TEST_F(installation, bytes_changed_in_their_file_after_the_verification_fail_the_run_and_change_nothing) {
+    write_file(install_folder() + L"\\Lumenix.exe", "old program");
+    auto const before = machine_state(system_temp_folder());
+    kiv::scoped_seam const changed(replace_decoded_store_maker,
+                                   decoded_store_maker([] { return std::make_unique<changed_file>(); }));
+    start_payload_verification();
+    ASSERT_TRUE(wait_for_verification());
+    EXPECT_FALSE(install());
+    EXPECT_EQ(page.statuses.back(), L"Installation failed (Error Code 3).");
+    EXPECT_EQ(machine_state(system_temp_folder()), before);
+    EXPECT_EQ(read_bytes(install_folder() + L"\\Lumenix.exe"), "old program");
+}
+
+TEST_F(installation, without_room_for_the_verified_bytes_the_payload_is_decompressed_again) {
+    kiv::scoped_seam const full(replace_decoded_store_maker, decoded_store_maker([] {
+                                    return open_decoded_spool(std::numeric_limits<std::uint64_t>::max() / 2);
+                                }));
+    start_payload_verification();
+    ASSERT_TRUE(wait_for_verification());
+    EXPECT_TRUE(waiting_files().empty());
+    ASSERT_TRUE(install()) << narrow(page.log);
+    EXPECT_EQ(read_bytes(destination(9)), "read me");
 }
 
 // Makes the maker's key read-only for everyone, so that the product path

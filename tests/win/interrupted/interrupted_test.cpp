@@ -159,6 +159,26 @@ TEST(interrupted_installation, a_run_stopped_at_any_step_is_undone_by_the_next_s
     compare_after_removal(uninstaller, before);
 }
 
+// A run killed while its files come from the verification's temporary
+// file: the file goes with the process, before any next start.
+TEST(interrupted_installation, the_verifications_temporary_file_goes_with_a_killed_run) {
+    forget_installation();
+    machine_snapshot const before = product_snapshot();
+    std::wstring const log = log_path(L"killed with the kept bytes");
+    ASSERT_EQ(run_stopping(stopping_setup(), L"/quiet /LOG=\"" + log + L"\"", L"file_end#2"), stopped_code);
+    std::wstring const traced = trace_text(log);
+    std::wstring const said = L"decompressed bytes kept in \"";
+    std::size_t const start = traced.find(said);
+    ASSERT_NE(start, std::wstring::npos) << kiv::wide_to_utf8(traced);
+    std::wstring const kept = traced.substr(start + said.size(), traced.find(L'"', start + said.size()) - start - said.size());
+    ASSERT_TRUE(kept.starts_with(system_temp_folder())) << kiv::wide_to_utf8(kept);
+    EXPECT_EQ(GetFileAttributesW(kept.c_str()), INVALID_FILE_ATTRIBUTES);
+
+    EXPECT_NE(next_start(L"killed with the kept bytes").find(text(text_interrupted_run_undone, english)),
+              std::wstring::npos);
+    expect_machine(before, false, "after the next start");
+}
+
 // A stopped run whose journal was damaged before its last entry: the next
 // start says so and leaves the run, its folder and its mark as they are;
 // with the journal whole again, the start after it undoes the run.
