@@ -4,10 +4,12 @@
 // leave the machine exactly as they found it.
 #include "install/install_session.h"
 #include "install/installation.h"
+#include "install/uninstall_entry.h"
 #include "payload/payload_format.h"
 #include "payload/shell_folder.h"
 #include "product/application_id.h"
 #include "product/product.h"
+#include "product/run_report.h"
 #include "product/shared_objects.h"
 #include "product/uninstall_entry_values.h"
 #include "earlier_installation/earlier_installation.h"
@@ -15,6 +17,7 @@
 #include "undo/uninstall_log.h"
 #include "support/log_files.h"
 #include "support/payload_maker.h"
+#include "support/run_log.h"
 #include "support/scratch_folder.h"
 #include "support/work_parent_places.h"
 #include "support/test_paths.h"
@@ -55,6 +58,7 @@ public:
         if (on_status) on_status(text);
     }
     void append_log(std::wstring const& text) override {
+        if (on_log) on_log(text);
         // The "started" step logs "Preparing Installation...", waits for the
         // payload's verification letting messages through, then logs its result.
         if (text == L"Preparing Installation...") preparing_pumps = pumps;
@@ -67,6 +71,7 @@ public:
     HWND window() const override { return nullptr; }
 
     std::function<void(std::wstring const&)> on_status;  // what another program does meanwhile
+    std::function<void(std::wstring const&)> on_log;     // where the log box's text also goes
     std::vector<std::wstring> statuses;
     std::wstring log;
     std::vector<int> progress;  // -1: the bar was shown
@@ -1040,4 +1045,59 @@ TEST_F(installation, a_shortcut_that_cannot_be_made_is_traced_with_its_cause) {
                             [&](std::wstring const& line) { return line.find(expected) == 25; }))
         << narrow(expected);
     for (auto const& line : trace.lines) EXPECT_TRUE(kiv::is_trace_line(line));
+}
+
+namespace {
+
+// The product's key as a key whose values cannot be written, as a DACL that
+// denies KEY_SET_VALUE makes it: made or opened as the program does, then
+// handed over opened for reading only.
+registry_key read_only_entry_key(registry_key const& uninstall, std::wstring const& name, bool create) {
+    if (create) create_subkey(uninstall, name);
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(uninstall.get(), name.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+    return registry_key(key);
+}
+
+}  // namespace
+
+// An Uninstall entry whose values cannot be written, new and over an
+// earlier one: the installation goes on with its registry line "Failed",
+// the /LOG= file keeps the log box's lines as they were and names the
+// call, the value and the error between them.
+TEST_F(installation, an_uninstall_entry_that_cannot_be_written_is_traced_with_its_cause) {
+    std::wstring const first_value =
+        uninstall_entry_values(install_folder() + L"\\Uninstall.exe", install_folder() + L"\\Lumenix.exe", 1)
+            .front()
+            .name;
+    for (bool const earlier : {false, true}) {
+        // (No SCOPED_TRACE: its per-thread stack hangs the emulated Wine.)
+        char const* const run = earlier ? "over an earlier entry" : "a new entry";
+        if (earlier) {
+            TearDown();
+            SetUp();
+            page = recording_page();
+            seed_uninstall_key(earlier_uninstall_key());
+        }
+        std::wstring const log = records / (earlier ? L"over earlier.log" : L"new.log");
+        bool installed = false;
+        {
+            kiv::scoped_seam<uninstall_entry_opener> const refusing{replace_uninstall_entry_opener,
+                                                                   &read_only_entry_key};
+            kiv::run_report report(log);
+            page.on_log = [&report](std::wstring const& text) { report.text(text); };
+            installed = install();
+            page.on_log = nullptr;
+        }
+        EXPECT_TRUE(installed) << run << ": the entry is no reason to undo the installation";
+        EXPECT_NE(page.log.find(L"Registry Data Writing...Failed\r\nInstallation Data Writing...OK\r\n"),
+                  std::wstring::npos)
+            << run << narrow(page.log);
+        EXPECT_EQ(log_text(log), page.log) << run;
+        std::wstring const traced = trace_text(log);
+        std::wstring const expected = L"FAIL Writing the Uninstall entry HKLM\\" + std::wstring(uninstall_key_path) +
+                                      L"\\" + uninstall_entry_key_name() + L" failed: RegSetValueExW \"" +
+                                      first_value + L"\": error 5 (0x00000005): ";
+        EXPECT_NE(traced.find(expected), std::wstring::npos) << run << narrow(traced);
+    }
 }
