@@ -1015,8 +1015,20 @@ TEST_F(installation, a_damaged_key_backup_changes_nothing) {
     ASSERT_TRUE(write_key_backup(backup, key_tree{}));
     std::string bytes = read_bytes(backup);
     write_bytes(backup, bytes.substr(0, bytes.size() - 1));
-    EXPECT_FALSE(restore_uninstall_key(backup));
-    EXPECT_FALSE(restore_uninstall_key(records / L"missing.tmp"));
+    std::wstring const missing = records / L"missing.tmp";
+    collected_trace trace;
+    {
+        kiv::scoped_seam<kiv::trace_sink*> const sink{kiv::replace_trace_sink, &trace};
+        EXPECT_FALSE(restore_uninstall_key(backup));
+        EXPECT_FALSE(restore_uninstall_key(missing));
+    }
+    // Each failure names its backup, the missing one with its error.
+    ASSERT_EQ(trace.lines.size(), 2u);
+    EXPECT_EQ(trace.lines[0].find(L"FAIL Putting back the Uninstall entry from \"" + backup + L"\" failed: "), 25u)
+        << narrow(trace.lines[0]);
+    EXPECT_EQ(trace.lines[1].find(L"FAIL Putting back the Uninstall entry from \"" + missing + L"\" failed: "), 25u)
+        << narrow(trace.lines[1]);
+    EXPECT_NE(trace.lines[1].find(L": error 2 (0x00000002)"), std::wstring::npos) << narrow(trace.lines[1]);
     EXPECT_EQ(tree_text(by_name(uninstall_key_content())), tree_text(by_name(earlier_uninstall_key())));
     // No backup: the key was the installation's own, and goes with its tree.
     EXPECT_TRUE(restore_uninstall_key(L""));
