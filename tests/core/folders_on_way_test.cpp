@@ -173,6 +173,8 @@ TEST_F(folders_on_way, the_first_folder_that_others_could_rename_or_replace) {
 // The folder comes with what decided it, for the log: its owner, the right
 // that someone else holds on it (or on the root above it), or a link.
 TEST_F(folders_on_way, the_changeable_folder_comes_with_what_decided_it) {
+    // SIDs of a domain that no machine knows: with Windows the accounts' names
+    // are looked up, and these have none.
     object_rights owned_by_a_user = with({}, false);
     owned_by_a_user.owner = L"S-1-5-21-1-2-3-1001";
     struct row {
@@ -188,12 +190,13 @@ TEST_F(folders_on_way, the_changeable_folder_comes_with_what_decided_it) {
          {L"C:\\Tools", L"its owner is S-1-5-21-1-2-3-1001"}},
         {"a right on the folder",
          L"C:\\Tools\\Lumenix 8", {L"C:\\", L"C:\\Tools"}, {},
-         {{L"C:\\Tools", with({{ace::allowed, 0, write_dac, trustee::other, L"S-1-5-11"}})}},
-         {L"C:\\Tools", L"S-1-5-11 holds WRITE_DAC (0x00040000)"}},
+         {{L"C:\\Tools", with({{ace::allowed, 0, write_dac, trustee::other, L"S-1-5-21-1-2-3-1002"}})}},
+         {L"C:\\Tools", L"S-1-5-21-1-2-3-1002 holds WRITE_DAC (0x00040000)"}},
         {"a right on the root above it",
          L"E:\\Apps\\Lumenix 8", {L"E:\\", L"E:\\Apps"}, {},
-         {{L"E:\\", with({{ace::allowed, 0, delete_child, trustee::other, L"S-1-1-0"}})}},
-         {L"E:\\Apps", L"the root \"E:\\\" above it is not kept: S-1-1-0 holds FILE_DELETE_CHILD (0x00000040)"}},
+         {{L"E:\\", with({{ace::allowed, 0, delete_child, trustee::other, L"S-1-5-21-1-2-3-1003"}})}},
+         {L"E:\\Apps",
+          L"the root \"E:\\\" above it is not kept: S-1-5-21-1-2-3-1003 holds FILE_DELETE_CHILD (0x00000040)"}},
         {"a root without a DACL, nothing below it",
          L"F:\\Lumenix 8", {L"F:\\"}, {}, {{L"F:\\", object_rights{true, false, {}}}},
          {L"F:\\", L"it has no DACL, which lets everybody do everything"}},
