@@ -50,12 +50,18 @@ std::wstring rights_names(std::uint32_t mask) {
         wchar_t const* name;
     };
     static constexpr named_right names[] = {
-        {write_data, L"FILE_WRITE_DATA"},     {append_data, L"FILE_APPEND_DATA"},
-        {write_ea, L"FILE_WRITE_EA"},         {delete_child, L"FILE_DELETE_CHILD"},
-        {write_attributes, L"FILE_WRITE_ATTRIBUTES"}, {delete_right, L"DELETE"},
-        {write_dac, L"WRITE_DAC"},            {write_owner, L"WRITE_OWNER"},
-        {synchronize, L"SYNCHRONIZE"},        {generic_all, L"GENERIC_ALL"},
-        {generic_execute, L"GENERIC_EXECUTE"}, {generic_write, L"GENERIC_WRITE"},
+        {write_data, L"FILE_WRITE_DATA"},
+        {append_data, L"FILE_APPEND_DATA"},
+        {write_ea, L"FILE_WRITE_EA"},
+        {delete_child, L"FILE_DELETE_CHILD"},
+        {write_attributes, L"FILE_WRITE_ATTRIBUTES"},
+        {delete_right, L"DELETE"},
+        {write_dac, L"WRITE_DAC"},
+        {write_owner, L"WRITE_OWNER"},
+        {synchronize, L"SYNCHRONIZE"},
+        {generic_all, L"GENERIC_ALL"},
+        {generic_execute, L"GENERIC_EXECUTE"},
+        {generic_write, L"GENERIC_WRITE"},
     };
     std::wstring text;
     for (named_right const& right : names) {
@@ -88,7 +94,8 @@ std::wstring why_not_kept(object_rights const& rights, guarded_rights guarded, a
         return name.empty() ? sid : sid + L" (" + name + L")";
     };
     if (!rights.owner_trusted)
-        return rights.owner.empty() ? L"its owner is not one of the administrators" : L"its owner is " + named(rights.owner);
+        return rights.owner.empty() ? L"its owner is not one of the administrators"
+                                    : L"its owner is " + named(rights.owner);
     if (!rights.has_dacl) return L"it has no DACL, which lets everybody do everything";
     access_entry const* const entry = giving_entry(rights, guarded);
     if (!entry) return {};

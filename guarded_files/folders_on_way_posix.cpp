@@ -24,7 +24,8 @@ std::wstring why_names_not_kept(std::wstring const& path) {
         return why_not_kept(*probed, guarded_rights::names);
     struct stat status {};
     if (::lstat(native_path(path).c_str(), &status) != 0)
-        return L"it cannot be examined: " + failure_text(L"lstat", L"", std::error_code(errno, std::generic_category()));
+        return L"it cannot be examined: " +
+               failure_text(L"lstat", L"", std::error_code(errno, std::generic_category()));
     if (status.st_uid != 0) return L"its owner is user " + std::to_wstring(status.st_uid);
     bool const others_write = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
     if (others_write && (status.st_mode & S_ISVTX) == 0) {

@@ -137,9 +137,12 @@ TEST_F(probed, users_get_rights_only_on_what_the_administrators_own_outside_the_
                  L"its owner is not the administrators"},
              row{L"C:\\ProgramData\\unknown owner", all_users, false, users_grant_decision::foreign_owner,
                  L"its owner cannot be told"},
-             row{L"C:\\Users\\admin\\AppData\\Roaming\\Veltrand Works", per_user, false, users_grant_decision::personal, L""},
-             row{L"\\\\server\\profiles\\admin\\Documents\\Lumenix 8", per_user, false, users_grant_decision::personal, L""},
-             row{L"D:\\Redirected\\AppData\\Veltrand Works\\a.xml", per_user, false, users_grant_decision::personal, L""},
+             row{L"C:\\Users\\admin\\AppData\\Roaming\\Veltrand Works", per_user, false, users_grant_decision::personal,
+                 L""},
+             row{L"\\\\server\\profiles\\admin\\Documents\\Lumenix 8", per_user, false, users_grant_decision::personal,
+                 L""},
+             row{L"D:\\Redirected\\AppData\\Veltrand Works\\a.xml", per_user, false, users_grant_decision::personal,
+                 L""},
              row{L"C:\\Users\\Public\\Desktop\\Lumenix 8 Examples", all_users, false, users_grant_decision::grant, L""},
          }) {
         foreign.clear();

@@ -216,9 +216,10 @@ TEST_F(frame_test, a_folder_on_the_way_that_others_could_rename_is_named_before_
     answered_box const no = answer_box(IDNO, [&] { click(IDOK); });
     sink.reset();
     // The log says what decided it, which the window does not: the owner.
+    std::wstring const decided = L"its owner is S-1-5-32-545 (BUILTIN\\Users)";
     EXPECT_EQ(trace.lines, std::vector<std::wstring>{L"WARN A folder on the way to \"" + shared_folder +
                                                      L"\\Lumenix 8\" can be changed by others: \"" + shared_folder +
-                                                     L"\" (its owner is S-1-5-32-545 (BUILTIN\\Users)); the user is asked"});
+                                                     L"\" (" + decided + L"); the user is asked"});
     EXPECT_TRUE(no.shown);
     EXPECT_EQ(no.caption, installer_long_title());
     EXPECT_EQ(no.text, notice);
