@@ -91,13 +91,15 @@ int install(setup_command const& command, kiv::run_report& report) {
     }
     // Nobody is there to be told that someone else could rename or replace a
     // folder on the way after the run: the administrator asks for it.
-    std::wstring const changeable =
-        command.allow_unsafe_folder ? std::wstring() : kiv::changeable_folder_on_way(session.install_folder);
-    if (!changeable.empty()) {
-        kiv::trace(kiv::trace_level::failure, L"Installation folder refused: a folder on its way can be changed by others: \"" +
-                                                  changeable + L"\"");
+    kiv::changeable_folder const changeable = command.allow_unsafe_folder
+                                                  ? kiv::changeable_folder{}
+                                                  : kiv::find_changeable_folder_on_way(session.install_folder);
+    if (!changeable.path.empty()) {
+        kiv::trace(kiv::trace_level::failure,
+                   L"Installation folder refused: a folder on its way can be changed by others: \"" + changeable.path +
+                       L"\" (" + changeable.reason + L")");
         std::wstring const allowing = L"/" + std::wstring(allow_unsafe_folder_switch);
-        report.line(format_text(load_text(text_folder_changeable), changeable, product_name) + L" " +
+        report.line(format_text(load_text(text_folder_changeable), changeable.path, product_name) + L" " +
                     format_text(load_text(text_changeable_folder_refused), allowing));
         return exit_install_failure;
     }

@@ -10,6 +10,7 @@
 #include "language/language.h"
 #include "guarded_files/link_guard.h"
 #include "winsys/registry.h"
+#include "winsys/trace.h"
 
 #include <system_error>
 
@@ -21,7 +22,9 @@ namespace {
 kiv::registry_key open_uninstall_key() {
     try {
         return kiv::open_key(kiv::registry_root::local_machine, product_uninstall_key_path());
-    } catch (std::system_error const&) {
+    } catch (std::system_error const& failure) {
+        kiv::trace_warning(L"The earlier installation's Uninstall entry HKLM\\" + product_uninstall_key_path() +
+                           L" cannot be read, and counts as none: " + kiv::failure_text(failure));
         return kiv::registry_key(nullptr);
     }
 }
@@ -31,8 +34,10 @@ std::optional<std::int32_t> recorded_language() {
     std::int32_t index = 0;
     try {
         if (key && kiv::read_int32(key, L"KivLanguage", index)) return index;
-    } catch (std::system_error const&) {
+    } catch (std::system_error const& failure) {
         // A value of an unusable size counts as none.
+        kiv::trace_warning(L"The earlier installation's language (value \"KivLanguage\") counts as none: " +
+                           kiv::failure_text(failure));
     }
     return std::nullopt;
 }
@@ -44,9 +49,12 @@ std::optional<std::wstring> recorded_uninstall_command() {
     std::wstring command;
     try {
         if (key && kiv::read_string(key, L"UninstallString", command)) return command;
-    } catch (std::system_error const&) {
+    } catch (std::system_error const& failure) {
         // A value that cannot be read (denied, or changing while it is read)
         // counts as none, as an unreadable key does.
+        kiv::trace_warning(L"The earlier installation's uninstall command (value \"UninstallString\") "
+                           L"counts as none: " +
+                           kiv::failure_text(failure));
     }
     return std::nullopt;
 }
@@ -55,7 +63,15 @@ namespace {
 
 bool file_exists(std::wstring const& path) {
     DWORD const attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        // Missing is the usual answer; anything else hides a log that may be there.
+        if (DWORD const error = GetLastError(); error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            kiv::trace_warning(L"An earlier log is looked for in vain: " +
+                               kiv::failure_text(L"GetFileAttributesW", path,
+                                                 std::error_code(static_cast<int>(error), std::system_category())));
+        return false;
+    }
+    return !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace

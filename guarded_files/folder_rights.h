@@ -28,6 +28,7 @@ struct access_entry {
     std::uint8_t flags = 0;  // the ACE header's flags
     std::uint32_t mask = 0;
     kiv::trustee who = kiv::trustee::other;
+    std::wstring sid{};  // whom it names, as text ("S-1-5-11"); empty when not read
 };
 
 // What the decisions need of a security descriptor.
@@ -36,6 +37,7 @@ struct object_rights {
     // False for a missing or NULL DACL, which lets everybody do everything.
     bool has_dacl = false;
     std::vector<access_entry> entries;
+    std::wstring owner{};  // the owner's SID as text; empty when not read
 };
 
 // ACE types and flags, as Windows numbers them.
@@ -77,6 +79,18 @@ bool kept_by_administrators(object_rights const& rights, guarded_rights guarded)
 // The rights masks that count as guarded, the generic ones included.
 std::uint32_t guarded_mask(guarded_rights guarded);
 
+// The account name of a SID given as text ("NT AUTHORITY\\Authenticated
+// Users"), or empty when it cannot be looked up.
+using account_namer = std::wstring (*)(std::wstring const& sid);
+
+// What decided that kept_by_administrators is false, for the administrator
+// who reads the log: the owner, a missing DACL, or the first entry that gives
+// someone else a guarded right, with the rights it gives ("S-1-5-11
+// (NT AUTHORITY\\Authenticated Users) holds DELETE (0x00010000)"). SIDs are
+// followed by the account name that `name_of` gives, when it gives one.
+// Empty when the object is kept.
+std::wstring why_not_kept(object_rights const& rights, guarded_rights guarded, account_namer name_of = nullptr);
+
 // The seam of tests: the rights of the folder at a path, replaceable so that
 // a test can give a folder rights that this machine cannot (Wine keeps no
 // DACLs on files); nullptr restores the file system's own. Returns the
@@ -99,6 +113,14 @@ bool folder_kept_by_administrators(void* folder, std::wstring const& path, guard
 // The same for the folder at `path`, opened as itself (never through a link
 // at its end); false when it cannot be opened.
 bool folder_kept_by_administrators(std::wstring const& path, guarded_rights guarded);
+
+// Why folder_kept_by_administrators(path, guarded) is false, in words, with
+// the accounts' names that Windows knows (why_not_kept); empty when it is true.
+std::wstring why_folder_not_kept(std::wstring const& path, guarded_rights guarded);
+
+// The account name that Windows gives the SID in text form; empty when it
+// has none.
+std::wstring account_name(std::wstring const& sid);
 #endif
 
 }  // namespace kiv

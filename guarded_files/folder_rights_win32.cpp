@@ -4,11 +4,16 @@
 #include "winsys/kernel_handle.h"
 #include "guarded_files/link_guard.h"
 #include "guarded_files/object_handle.h"
+#include "winsys/trace.h"
 #include "winsys/well_known_sid.h"
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <system_error>
 
 namespace kiv {
 
@@ -58,7 +63,38 @@ struct known_sids {
     }
 };
 
+// A block that LocalAlloc made, freed with LocalFree.
+struct local_block_traits {
+    using handle_type = void*;
+    static constexpr void* empty = nullptr;
+    static bool valid(void* block) noexcept { return block != nullptr; }
+    static void free(void* block) noexcept { LocalFree(block); }
+};
+using local_block = owner<local_block_traits>;
+
+// A SID in its text form; empty for no SID or one that is not valid.
+std::wstring sid_text(PSID sid) {
+    if (!sid || !advapi32::IsValidSid(sid)) return {};
+    wchar_t* text = nullptr;
+    if (!ConvertSidToStringSidW(sid, &text)) return {};
+    local_block const owned(text);
+    return text;
+}
+
 }  // namespace
+
+std::wstring account_name(std::wstring const& sid) {
+    PSID binary = nullptr;
+    if (!ConvertStringSidToSidW(sid.c_str(), &binary)) return {};
+    local_block const owned(binary);
+    wchar_t name[256] = {};
+    wchar_t domain[256] = {};
+    DWORD name_size = std::size(name);
+    DWORD domain_size = std::size(domain);
+    SID_NAME_USE use{};
+    if (!LookupAccountSidW(nullptr, binary, name, &name_size, domain, &domain_size, &use)) return {};
+    return domain[0] ? std::wstring(domain) + L"\\" + name : std::wstring(name);
+}
 
 std::optional<object_rights> read_object_rights(void* object) {
     try {
@@ -70,6 +106,7 @@ std::optional<object_rights> read_object_rights(void* object) {
         BOOL defaulted = FALSE;
         advapi32::GetSecurityDescriptorOwner(descriptor.get(), &owner, &defaulted);
         rights.owner_trusted = sids.of(owner) == trustee::administrators;
+        rights.owner = sid_text(owner);
         BOOL present = FALSE;
         ACL* dacl = nullptr;
         advapi32::GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted);
@@ -83,7 +120,8 @@ std::optional<object_rights> read_object_rights(void* object) {
             auto const* header = static_cast<ACE_HEADER const*>(entry);
             DWORD mask = 0;
             std::memcpy(&mask, static_cast<unsigned char const*>(entry) + sizeof(ACE_HEADER), sizeof mask);
-            rights.entries.push_back({header->AceType, header->AceFlags, mask, sids.of(entry_sid(header))});
+            PSID const sid = entry_sid(header);
+            rights.entries.push_back({header->AceType, header->AceFlags, mask, sids.of(sid), sid_text(sid)});
         }
         return rights;
     } catch (long) {
@@ -91,19 +129,38 @@ std::optional<object_rights> read_object_rights(void* object) {
     }
 }
 
-bool folder_kept_by_administrators(void* folder, std::wstring const& path, guarded_rights guarded) {
+namespace {
+
+// Why the open folder `folder`, found at `path`, does not keep `guarded`;
+// empty when it does (folder_kept_by_administrators).
+std::wstring why_open_folder_not_kept(void* folder, std::wstring const& path, guarded_rights guarded) {
     if (std::optional<object_rights> const probed = probed_rights(path))
-        return kept_by_administrators(*probed, guarded);
+        return why_not_kept(*probed, guarded, &account_name);
     // Where the file system keeps no rights (Wine), none could be told apart.
-    if (!file_system_keeps_security()) return true;
+    if (!file_system_keeps_security()) return {};
     std::optional<object_rights> const rights = read_object_rights(folder);
-    return rights && kept_by_administrators(*rights, guarded);
+    if (!rights) return L"its owner and rights cannot be read";
+    return why_not_kept(*rights, guarded, &account_name);
+}
+
+}  // namespace
+
+bool folder_kept_by_administrators(void* folder, std::wstring const& path, guarded_rights guarded) {
+    return why_open_folder_not_kept(folder, path, guarded).empty();
 }
 
 bool folder_kept_by_administrators(std::wstring const& path, guarded_rights guarded) {
+    return why_folder_not_kept(path, guarded).empty();
+}
+
+std::wstring why_folder_not_kept(std::wstring const& path, guarded_rights guarded) {
     kernel_handle const folder =
         open_as_itself(path, READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-    return folder && !is_link(folder.get()) && folder_kept_by_administrators(folder.get(), path, guarded);
+    if (!folder)
+        return L"it cannot be opened: " +
+               failure_text(L"", L"", std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+    if (is_link(folder.get())) return L"it is a link";
+    return why_open_folder_not_kept(folder.get(), path, guarded);
 }
 
 }  // namespace kiv

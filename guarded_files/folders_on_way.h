@@ -39,6 +39,14 @@ struct folder_on_way {
     std::wstring path;
     bool link = false;  // a reparse point (without Windows: a symbolic link)
     bool kept = false;  // keeps guarded_rights::names from everybody but the administrators
+    std::wstring why_not_kept{};  // when not kept: the owner or the right that decided it, for the log
+};
+
+// A folder that others could rename or replace, and why, in words for the
+// log: the owner or the right that decided it, or that it is a link.
+struct changeable_folder {
+    std::wstring path;
+    std::wstring reason;
 };
 
 // The decision over `way`: the root of the path (a drive's root or a share's
@@ -49,6 +57,8 @@ struct folder_on_way {
 // below a root that is not kept (what the run creates there could be
 // renamed). Empty when there is none, or when `way` is empty.
 std::wstring first_changeable_folder(std::vector<folder_on_way> const& way);
+// The same folder with its reason; an empty path when there is none.
+changeable_folder find_changeable_folder(std::vector<folder_on_way> const& way);
 
 // The way to the absolute `installation_folder` as the file system, or the
 // seams of link_guard.h and folder_rights.h, answer: its root when that
@@ -59,12 +69,15 @@ std::vector<folder_on_way> way_to_folder(std::wstring const& installation_folder
 
 // first_changeable_folder(way_to_folder(installation_folder)).
 std::wstring changeable_folder_on_way(std::wstring const& installation_folder);
+// find_changeable_folder(way_to_folder(installation_folder)).
+changeable_folder find_changeable_folder_on_way(std::wstring const& installation_folder);
 
 namespace detail {
-// Whether the existing folder at `path` keeps guarded_rights::names from
-// everybody but the administrators: the rights seam's answer when it has one,
-// else the file system's (folders_on_way_win32.cpp, folders_on_way_posix.cpp).
-bool folder_keeps_names(std::wstring const& path);
+// Why the existing folder at `path` does not keep guarded_rights::names from
+// everybody but the administrators; empty when it does: the rights seam's
+// answer when it has one, else the file system's (folders_on_way_win32.cpp,
+// folders_on_way_posix.cpp).
+std::wstring why_names_not_kept(std::wstring const& path);
 }  // namespace detail
 
 }  // namespace kiv

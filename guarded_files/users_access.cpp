@@ -6,8 +6,12 @@
 #include "winsys/hresult.h"
 #include "guarded_files/link_guard.h"
 #include "guarded_files/object_handle.h"
+#include "winsys/trace.h"
 #include "winsys/well_known_sid.h"
 
+#include <optional>
+#include <string>
+#include <system_error>
 #include <vector>
 
 namespace kiv {
@@ -36,9 +40,16 @@ void carry_inheritance_state(PSECURITY_DESCRIPTOR from, PSECURITY_DESCRIPTOR to)
 constexpr DWORD grant_access = READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES;
 constexpr DWORD grant_sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-}  // namespace
+// The object a trace line names: the path it was reached by, else the one
+// that the system gives its handle.
+std::wstring object_name(void* object, std::wstring const& path) {
+    return path.empty() ? final_path(object) : path;
+}
 
-bool grant_users_access(void* object, std::span<users_entry const> entries) {
+// grant_users_access, naming `path` (empty: the handle's final path) in the
+// trace of a refusal or a failure.
+bool grant_through(void* object, std::span<users_entry const> entries, std::wstring const& path) {
+    std::wstring const action = L"Granting Users access";
     try {
         // The rights are read and written through the handle given, on an
         // object that is neither a link nor a second name of a file
@@ -49,13 +60,21 @@ bool grant_users_access(void* object, std::span<users_entry const> entries) {
         // cannot).
         if (GetFileType(object) == FILE_TYPE_DISK) {
             BY_HANDLE_FILE_INFORMATION information{};
-            if (!GetFileInformationByHandle(object, &information) ||
-                (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            if (!GetFileInformationByHandle(object, &information)) {
+                std::error_code const error(static_cast<int>(GetLastError()), std::system_category());
+                trace_failure(action, L"GetFileInformationByHandle", object_name(object, path), error);
                 return false;
-            if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && information.nNumberOfLinks != 1)
+            }
+            if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                trace_warning(action + L" refused: \"" + object_name(object, path) + L"\" is a link");
                 return false;
+            }
+            if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && information.nNumberOfLinks != 1) {
+                trace_warning(action + L" refused: the file \"" + object_name(object, path) + L"\" has " +
+                              std::to_wstring(information.nNumberOfLinks) + L" names");
+                return false;
+            }
         }
-
         owned_sid users = make_well_known_sid(well_known_sid::users);
         heap_block file_descriptor = read_object_security(object, DACL_SECURITY_INFORMATION);
 
@@ -91,16 +110,28 @@ bool grant_users_access(void* object, std::span<users_entry const> entries) {
         carry_inheritance_state(file_descriptor.get(), descriptor.get());
         advapi32::SetKernelObjectSecurity(object, DACL_SECURITY_INFORMATION, descriptor.get());
         return true;
-    } catch (long) {
+    } catch (long hresult) {
+        trace_failure(action, L"cannot change the rights of", object_name(object, path),
+                      std::error_code(static_cast<int>(hresult), std::system_category()));
         return false;
     }
 }
 
+}  // namespace
+
+bool grant_users_access(void* object, std::span<users_entry const> entries) {
+    return grant_through(object, entries, L"");
+}
+
 bool grant_users_access_below(std::wstring const& base, std::wstring const& path,
                               std::span<users_entry const> entries) {
+    std::wstring const action = L"Granting Users access to \"" + path + L"\"";
     std::wstring const whole = normal_absolute_path(path);
     auto const [parent, name] = parent_and_name(whole);
-    if (!names_below(base, whole)) return false;
+    if (!names_below(base, whole)) {
+        trace_warning(action + L" refused: it is not below \"" + base + L"\"");
+        return false;
+    }
     try {
         folder_chain const held(base, parent);
         // Relative to the held folder; one on the way that is missing holds
@@ -108,16 +139,32 @@ bool grant_users_access_below(std::wstring const& base, std::wstring const& path
         HANDLE const folder = held.held_folder(parent);
         if (!folder) return false;
         kernel_handle const object = open_in(folder, name, grant_access, grant_sharing);
-        if (!object || object_owned_by_administrators(object.get()) != true) return false;
+        if (!object) {
+            DWORD const error = GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+                trace_failure(action, L"cannot open", whole,
+                              std::error_code(static_cast<int>(error), std::system_category()));
+            return false;
+        }
+        if (std::optional<bool> const owned = object_owned_by_administrators(object.get()); owned != true) {
+            trace_warning(action + (owned ? L" refused: its owner is not the administrators"
+                                          : L" refused: its owner cannot be read"));
+            return false;
+        }
         if (!base.empty()) {
             // The folders are held: the final path tells where the object is.
             std::wstring const root = folder_final_path(base);
             std::wstring const where = normal_absolute_path(final_path(object.get()));
-            if (root.empty() || where.empty() || !is_inside(root, where)) return false;
+            if (root.empty() || where.empty() || !is_inside(root, where)) {
+                trace_warning(action + L" refused: it lies at \"" + where + L"\", not below \"" + base + L"\"");
+                return false;
+            }
         }
-        return grant_users_access(object.get(), entries);
-    } catch (std::exception const&) {
-        return false;  // a link on the way, or a folder that cannot be held
+        return grant_through(object.get(), entries, whole);
+    } catch (std::exception const& failure) {
+        // A link on the way, or a folder that cannot be held.
+        trace_failure(action, failure);
+        return false;
     }
 }
 

@@ -7,7 +7,22 @@
 #include "winsys/trace.h"
 
 #include <exception>
+#include <utility>
 #include <variant>
+
+namespace {
+
+kiv::registry_key registry_entry_key(kiv::registry_key const& uninstall, std::wstring const& name, bool create) {
+    return create ? kiv::create_subkey(uninstall, name) : kiv::open_subkey(uninstall, name);
+}
+
+uninstall_entry_opener current_opener = &registry_entry_key;
+
+}  // namespace
+
+uninstall_entry_opener replace_uninstall_entry_opener(uninstall_entry_opener opener) noexcept {
+    return std::exchange(current_opener, opener ? opener : &registry_entry_key);
+}
 
 bool write_uninstall_entry(kiv::uninstall_log& log, std::wstring const& uninstaller_path,
                            std::wstring const& main_program_path) {
@@ -19,7 +34,7 @@ bool write_uninstall_entry(kiv::uninstall_log& log, std::wstring const& uninstal
             return false;
         }
         std::wstring const& name = uninstall_entry_key_name();
-        kiv::registry_key product = kiv::open_subkey(uninstall, name);
+        kiv::registry_key product = current_opener(uninstall, name, false);
         kiv::trace_info((product ? L"Replacing the Uninstall entry " : L"Creating the Uninstall entry ") + key);
         if (product) {
             if (!log.add_uninstall_key([&product] { return kiv::read_key_tree(product); })) {
@@ -33,7 +48,7 @@ bool write_uninstall_entry(kiv::uninstall_log& log, std::wstring const& uninstal
                 log.complete_last(false, L"");
                 return false;
             }
-            product = kiv::create_subkey(uninstall, name);
+            product = current_opener(uninstall, name, true);
         }
         for (auto const& value :
              uninstall_entry_values(uninstaller_path, main_program_path, kiv::language_state().language_index)) {

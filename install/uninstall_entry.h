@@ -2,6 +2,7 @@
 #pragma once
 
 #include "undo/uninstall_log.h"
+#include "winsys/registry.h"
 
 #include <string>
 
@@ -12,3 +13,12 @@
 // written before it stay; the record then stays not done).
 bool write_uninstall_entry(kiv::uninstall_log& log, std::wstring const& uninstaller_path,
                            std::wstring const& main_program_path);
+
+// How the product's key below the Uninstall key is reached for its values:
+// opened (null when it is missing) or, with `create`, created. A test puts
+// in a key that refuses the writing, which Wine's registry cannot be told
+// to do (it keeps no DACLs on keys); nullptr restores the registry's own.
+// Returns the previous one.
+using uninstall_entry_opener = kiv::registry_key (*)(kiv::registry_key const& uninstall, std::wstring const& name,
+                                                     bool create);
+uninstall_entry_opener replace_uninstall_entry_opener(uninstall_entry_opener opener) noexcept;

@@ -29,14 +29,14 @@ bool install_folder_accepted(std::wstring const& folder) {
         message_box(install_folder_refusal(folder, check, L"\n\n"), installer_long_title(), MB_OK | MB_ICONWARNING);
         return false;
     }
-    std::wstring const changeable = kiv::changeable_folder_on_way(folder);
-    if (changeable.empty()) {
+    kiv::changeable_folder const changeable = kiv::find_changeable_folder_on_way(folder);
+    if (changeable.path.empty()) {
         kiv::trace_info(L"Installation folder \"" + folder + L"\" accepted: no folder on its way that others could change");
         return true;
     }
-    kiv::trace_warning(L"A folder on the way to \"" + folder + L"\" can be changed by others: \"" + changeable +
-                       L"\"; the user is asked");
-    std::wstring const text = format_text(load_text(text_folder_changeable), changeable, product_name) + L"\n\n" +
+    kiv::trace_warning(L"A folder on the way to \"" + folder + L"\" can be changed by others: \"" + changeable.path +
+                       L"\" (" + changeable.reason + L"); the user is asked");
+    std::wstring const text = format_text(load_text(text_folder_changeable), changeable.path, product_name) + L"\n\n" +
                               load_text(text_install_there_anyway);
     return message_box(text, installer_long_title(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }

@@ -4,6 +4,7 @@
 #include "guarded_files/binary_file.h"
 #include "guarded_files/link_guard.h"
 #include "winsys/file_system.h"
+#include "winsys/trace.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -25,11 +26,13 @@ bool write_key_backup(std::wstring const& path, key_tree const& tree) {
             out.flush();
             out.close();
             return true;
-        } catch (std::filesystem::filesystem_error const&) {
+        } catch (std::filesystem::filesystem_error const& failure) {
+            trace_failure(L"Writing the Uninstall key's backup", failure);
             remove_below(folder, path);
         }
-    } catch (std::filesystem::filesystem_error const&) {
+    } catch (std::filesystem::filesystem_error const& failure) {
         // Not made, or not removed: either way no backup.
+        trace_failure(L"Writing the Uninstall key's backup", failure);
     }
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "product/uninstall_entry_values.h"
 #include "winsys/registry_tree.h"
+#include "winsys/trace.h"
 
 #include <exception>
 
@@ -19,7 +20,10 @@ bool restore_uninstall_key(std::wstring const& backup) {
         key_tree const saved = read_key_backup(backup);
         replace_key_content(create_subkey(uninstall, uninstall_entry_key_name()), saved);
         return true;
-    } catch (std::exception const&) {
+    } catch (std::exception const& failure) {
+        trace_failure(backup.empty() ? L"Deleting the Uninstall entry made by the run"
+                                     : L"Putting back the Uninstall entry from \"" + backup + L"\"",
+                      failure);
         return false;
     }
 }

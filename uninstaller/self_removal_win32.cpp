@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -109,12 +110,18 @@ public:
     ~cleanup_copy() {
         file_.reset();
         if (!folder_) return;
-        if (!started_) kiv::remove_in(folder_->handle(), name_);
+        if (!started_) {
+            if (DWORD const error = kiv::remove_in(folder_->handle(), name_); error != 0)
+                kiv::trace_failure(L"Removing the clean-up copy that was not started", L"cannot delete",
+                                   folder_->path() + L"\\" + name_,
+                                   std::error_code(static_cast<int>(error), std::system_category()));
+        }
         folder_->release();
         if (!started_) {
             try {
                 kiv::remove_below(std::wstring(parent_of(folder_->path())), folder_->path());
-            } catch (std::exception const&) {
+            } catch (std::exception const& failure) {
+                kiv::trace_failure(L"Removing the folder of the clean-up copy that was not started", failure);
             }
         }
     }
@@ -259,11 +266,15 @@ int run_cleanup(cleanup_order const& order) {
     // This copy at the next restart, moved out of its folder by its handle;
     // its folder, empty then, now.
     std::wstring const self = kiv::module_file_name(nullptr);
-    remove_now_or_at_restart(self);
+    if (kiv::removal_report const report = remove_now_or_at_restart(self);
+        report.result == kiv::removal_result::failed)
+        kiv::trace_failure(L"Removing the clean-up copy", L"cannot delete", self,
+                           std::error_code(static_cast<int>(report.error), std::system_category()));
+    std::wstring const own_folder(parent_of(self));
     try {
-        std::wstring const own_folder(parent_of(self));
         kiv::remove_below(std::wstring(parent_of(own_folder)), own_folder);
-    } catch (std::exception const&) {
+    } catch (std::exception const& failure) {
+        kiv::trace_failure(L"Removing the clean-up copy's folder \"" + own_folder + L"\"", failure);
     }
     return exit_code;
 }

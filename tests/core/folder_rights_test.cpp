@@ -175,3 +175,67 @@ TEST(kept_by_administrators, a_mutex_that_others_may_take_or_made_is_not_kept) {
         EXPECT_EQ(kiv::kept_by_administrators(rights, guarded_rights::taking), row.kept) << row.what;
     }
 }
+
+namespace {
+
+// Two accounts that the stand-in for Windows' lookup knows.
+std::wstring known_account(std::wstring const& sid) {
+    if (sid == L"S-1-5-11") return L"NT AUTHORITY\\Authenticated Users";
+    if (sid == L"S-1-5-21-1-2-3-1001") return L"PC\\alice";
+    return {};
+}
+
+}  // namespace
+
+// What decided that a folder is not kept, for the log: the owner, a missing
+// DACL, or the first entry that gives someone else a guarded right, with
+// the guarded rights it gives; each SID with the account name that the
+// lookup gives, when it gives one.
+TEST(why_not_kept, names_the_owner_or_the_right_that_decided_it) {
+    struct row {
+        char const* what;
+        kiv::object_rights rights;
+        guarded_rights guarded;
+        kiv::account_namer name_of;
+        std::wstring reason;
+    };
+    auto const entries = [](std::vector<access_entry> added) {
+        std::vector<access_entry> all = program_files_entries();
+        all.insert(all.end(), added.begin(), added.end());
+        return all;
+    };
+    row const rows[] = {
+        {"kept", {true, true, program_files_entries()}, guarded_rights::names, &known_account, L""},
+        {"an owner with a name",
+         {false, true, program_files_entries(), L"S-1-5-21-1-2-3-1001"},
+         guarded_rights::names, &known_account, L"its owner is S-1-5-21-1-2-3-1001 (PC\\alice)"},
+        {"an owner without a name",
+         {false, true, program_files_entries(), L"S-1-5-21-9-9-9-500"},
+         guarded_rights::names, &known_account, L"its owner is S-1-5-21-9-9-9-500"},
+        {"an owner not read",
+         {false, true, program_files_entries()},
+         guarded_rights::contents, &known_account, L"its owner is not one of the administrators"},
+        {"no DACL", {true, false, {}}, guarded_rights::names, &known_account,
+         L"it has no DACL, which lets everybody do everything"},
+        {"the guarded rights of the first entry that gives some, the others' reading passed over",
+         {true, true,
+          entries({{ace::allowed, 0, modify | delete_child, trustee::other, L"S-1-5-11"},
+                   {ace::allowed, 0, write_dac, trustee::other, L"S-1-5-21-1-2-3-1001"}})},
+         guarded_rights::names, &known_account,
+         L"S-1-5-11 (NT AUTHORITY\\Authenticated Users) holds FILE_DELETE_CHILD, DELETE (0x00010040)"},
+        {"the same entry for the contents, without a lookup",
+         {true, true, entries({{ace::allowed, 0, write_data | write_owner, trustee::other, L"S-1-5-11"}})},
+         guarded_rights::contents, nullptr, L"S-1-5-11 holds FILE_WRITE_DATA, WRITE_OWNER (0x00080002)"},
+        {"an inherit-only entry for what is made inside",
+         {true, true,
+          entries({{ace::allowed, inherit_all | ace::inherit_only, generic_write, trustee::other, L"S-1-5-11"}})},
+         guarded_rights::contents, nullptr, L"S-1-5-11 holds GENERIC_WRITE (0x40000000) on what is made in it"},
+        {"an entry whose SID was not read",
+         {true, true, entries({{ace::allowed, 0, generic_all, trustee::other}})}, guarded_rights::names,
+         &known_account, L"someone other than the administrators holds GENERIC_ALL (0x10000000)"},
+    };
+    for (row const& r : rows) {
+        EXPECT_EQ(kiv::why_not_kept(r.rights, r.guarded, r.name_of), r.reason) << r.what;
+        EXPECT_EQ(kiv::kept_by_administrators(r.rights, r.guarded), r.reason.empty()) << r.what;
+    }
+}

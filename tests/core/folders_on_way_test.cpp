@@ -170,6 +170,52 @@ TEST_F(folders_on_way, the_first_folder_that_others_could_rename_or_replace) {
     }
 }
 
+// The folder comes with what decided it, for the log: its owner, the right
+// that someone else holds on it (or on the root above it), or a link.
+TEST_F(folders_on_way, the_changeable_folder_comes_with_what_decided_it) {
+    // SIDs of a domain that no machine knows: with Windows the accounts' names
+    // are looked up, and these have none.
+    object_rights owned_by_a_user = with({}, false);
+    owned_by_a_user.owner = L"S-1-5-21-1-2-3-1001";
+    struct row {
+        char const* what;
+        wchar_t const* folder;
+        std::set<std::wstring> present;
+        std::set<std::wstring> links;
+        std::map<std::wstring, object_rights> rights;
+        kiv::changeable_folder changeable;
+    };
+    row const rows[] = {
+        {"an owner", L"C:\\Tools\\Lumenix 8", {L"C:\\", L"C:\\Tools"}, {}, {{L"C:\\Tools", owned_by_a_user}},
+         {L"C:\\Tools", L"its owner is S-1-5-21-1-2-3-1001"}},
+        {"a right on the folder",
+         L"C:\\Tools\\Lumenix 8", {L"C:\\", L"C:\\Tools"}, {},
+         {{L"C:\\Tools", with({{ace::allowed, 0, write_dac, trustee::other, L"S-1-5-21-1-2-3-1002"}})}},
+         {L"C:\\Tools", L"S-1-5-21-1-2-3-1002 holds WRITE_DAC (0x00040000)"}},
+        {"a right on the root above it",
+         L"E:\\Apps\\Lumenix 8", {L"E:\\", L"E:\\Apps"}, {},
+         {{L"E:\\", with({{ace::allowed, 0, delete_child, trustee::other, L"S-1-5-21-1-2-3-1003"}})}},
+         {L"E:\\Apps",
+          L"the root \"E:\\\" above it is not kept: S-1-5-21-1-2-3-1003 holds FILE_DELETE_CHILD (0x00000040)"}},
+        {"a root without a DACL, nothing below it",
+         L"F:\\Lumenix 8", {L"F:\\"}, {}, {{L"F:\\", object_rights{true, false, {}}}},
+         {L"F:\\", L"it has no DACL, which lets everybody do everything"}},
+        {"a link", L"C:\\Apps\\Link\\Lumenix 8", {L"C:\\", L"C:\\Apps"}, {L"C:\\Apps\\Link"}, {},
+         {L"C:\\Apps\\Link", L"it is a link"}},
+        {"nothing", L"C:\\Apps\\Lumenix 8", {L"C:\\", L"C:\\Apps"}, {}, {}, {}},
+    };
+    for (row const& r : rows) {
+        SCOPED_TRACE(r.what);
+        present = r.present;
+        links = r.links;
+        rights = r.rights;
+        kiv::changeable_folder const found = kiv::find_changeable_folder_on_way(r.folder);
+        EXPECT_EQ(found.path, r.changeable.path);
+        EXPECT_EQ(found.reason, r.changeable.reason);
+        EXPECT_EQ(kiv::changeable_folder_on_way(r.folder), r.changeable.path);
+    }
+}
+
 TEST_F(folders_on_way, the_way_is_the_root_then_each_existing_folder_down_to_a_link) {
     present = {L"\\\\server\\share\\", L"\\\\server\\share\\Apps", L"\\\\server\\share\\Apps\\Link\\Below"};
     links = {L"\\\\server\\share\\Apps\\Link"};

@@ -8,12 +8,15 @@
 #include "guarded_files/binary_file.h"
 #include "guarded_files/link_guard.h"
 #include "winsys/scoped_seam.h"
+#include "winsys/trace.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -68,6 +71,11 @@ std::optional<bool> test_owner(std::wstring const& path) {
     return foreign.count(path) == 0;
 }
 
+struct collected_lines final : kiv::trace_sink {
+    std::vector<std::wstring> lines;
+    void write_trace(std::wstring_view line) override { lines.emplace_back(line); }
+};
+
 class probed : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -121,19 +129,34 @@ TEST_F(probed, users_get_rights_only_on_what_the_administrators_own_outside_the_
         folder_scope scope;
         bool foreign_owner;
         users_grant_decision decision;
+        wchar_t const* traced;  // the reason in the trace of a refusal; empty: no line
     };
-    for (auto [path, scope, foreign_owner, decision] : {
-             row{L"C:\\ProgramData\\Veltrand Works", all_users, false, users_grant_decision::grant},
-             row{L"C:\\ProgramData\\Veltrand Works", all_users, true, users_grant_decision::foreign_owner},
-             row{L"C:\\ProgramData\\unknown owner", all_users, false, users_grant_decision::foreign_owner},
-             row{L"C:\\Users\\admin\\AppData\\Roaming\\Veltrand Works", per_user, false, users_grant_decision::personal},
-             row{L"\\\\server\\profiles\\admin\\Documents\\Lumenix 8", per_user, false, users_grant_decision::personal},
-             row{L"D:\\Redirected\\AppData\\Veltrand Works\\a.xml", per_user, false, users_grant_decision::personal},
-             row{L"C:\\Users\\Public\\Desktop\\Lumenix 8 Examples", all_users, false, users_grant_decision::grant},
+    for (auto [path, scope, foreign_owner, decision, traced] : {
+             row{L"C:\\ProgramData\\Veltrand Works", all_users, false, users_grant_decision::grant, L""},
+             row{L"C:\\ProgramData\\Veltrand Works", all_users, true, users_grant_decision::foreign_owner,
+                 L"its owner is not the administrators"},
+             row{L"C:\\ProgramData\\unknown owner", all_users, false, users_grant_decision::foreign_owner,
+                 L"its owner cannot be told"},
+             row{L"C:\\Users\\admin\\AppData\\Roaming\\Veltrand Works", per_user, false, users_grant_decision::personal,
+                 L""},
+             row{L"\\\\server\\profiles\\admin\\Documents\\Lumenix 8", per_user, false, users_grant_decision::personal,
+                 L""},
+             row{L"D:\\Redirected\\AppData\\Veltrand Works\\a.xml", per_user, false, users_grant_decision::personal,
+                 L""},
+             row{L"C:\\Users\\Public\\Desktop\\Lumenix 8 Examples", all_users, false, users_grant_decision::grant, L""},
          }) {
         foreign.clear();
         if (foreign_owner) foreign.insert(path);
-        EXPECT_EQ(decide_users_grant(path, scope), decision) << testing::PrintToString(std::wstring(path));
+        collected_lines trace;
+        {
+            kiv::scoped_seam<kiv::trace_sink*> const sink{kiv::replace_trace_sink, &trace};
+            EXPECT_EQ(decide_users_grant(path, scope), decision) << testing::PrintToString(std::wstring(path));
+        }
+        std::wstring const expected = *traced ? std::wstring(L"WARN \"") + path +
+                                                    L"\" is not opened to all users: " + traced
+                                              : std::wstring();
+        EXPECT_EQ(trace.lines.empty() ? std::wstring() : trace.lines.front().substr(25), expected);
+        EXPECT_LE(trace.lines.size(), 1u);
     }
 }
 

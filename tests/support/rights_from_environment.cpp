@@ -1,7 +1,7 @@
 // The rights seam of the test build of the setup program: each folder named
 // in LUMENIX_CHANGEABLE_FOLDERS (full paths, separated by ';') answers with
 // the rights of a folder that a user made on a second drive (Modify for
-// everybody signed in, inherited, deletion and renaming included); every
+// Authenticated Users, inherited, deletion and renaming included); every
 // other folder keeps what the file system says. Wine keeps no DACLs, so an
 // end-to-end test can give a folder such rights only this way.
 #include "guarded_files/folder_rights.h"
@@ -19,6 +19,7 @@
 namespace {
 
 constexpr std::uint32_t modify = 0x001301BF;
+constexpr wchar_t authenticated_users[] = L"S-1-5-11";
 constexpr std::uint8_t inherited_to_all = 0x10 | kiv::ace::object_inherit | kiv::ace::container_inherit;
 
 bool same_path(std::wstring const& a, std::wstring const& b) {
@@ -36,7 +37,8 @@ std::optional<kiv::object_rights> rights_from_environment(std::wstring const& pa
         std::size_t const end = std::min(list.find(L';', at), list.size());
         if (std::wstring const named = kiv::normal_absolute_path(list.substr(at, end - at));
             !named.empty() && same_path(named, wanted))
-            return kiv::object_rights{true, true, {{kiv::ace::allowed, inherited_to_all, modify, kiv::trustee::other}}};
+            return kiv::object_rights{
+                true, true, {{kiv::ace::allowed, inherited_to_all, modify, kiv::trustee::other, authenticated_users}}};
         at = end + 1;
     }
     return std::nullopt;

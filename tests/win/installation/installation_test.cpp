@@ -4,11 +4,13 @@
 // leave the machine exactly as they found it.
 #include "install/install_session.h"
 #include "install/installation.h"
+#include "install/uninstall_entry.h"
 #include "payload/decoded_spool.h"
 #include "payload/payload_format.h"
 #include "payload/shell_folder.h"
 #include "product/application_id.h"
 #include "product/product.h"
+#include "product/run_report.h"
 #include "product/shared_objects.h"
 #include "product/uninstall_entry_values.h"
 #include "earlier_installation/earlier_installation.h"
@@ -16,6 +18,7 @@
 #include "undo/uninstall_log.h"
 #include "support/log_files.h"
 #include "support/payload_maker.h"
+#include "support/run_log.h"
 #include "support/scratch_folder.h"
 #include "support/work_parent_places.h"
 #include "support/test_paths.h"
@@ -57,6 +60,7 @@ public:
         if (on_status) on_status(text);
     }
     void append_log(std::wstring const& text) override {
+        if (on_log) on_log(text);
         // The "started" step logs "Preparing Installation...", waits for the
         // payload's verification letting messages through, then logs its result.
         if (text == L"Preparing Installation...") preparing_pumps = pumps;
@@ -69,6 +73,7 @@ public:
     HWND window() const override { return nullptr; }
 
     std::function<void(std::wstring const&)> on_status;  // what another program does meanwhile
+    std::function<void(std::wstring const&)> on_log;     // where the log box's text also goes
     std::vector<std::wstring> statuses;
     std::wstring log;
     std::vector<int> progress;  // -1: the bar was shown
@@ -1080,8 +1085,20 @@ TEST_F(installation, a_damaged_key_backup_changes_nothing) {
     ASSERT_TRUE(write_key_backup(backup, key_tree{}));
     std::string bytes = read_bytes(backup);
     write_bytes(backup, bytes.substr(0, bytes.size() - 1));
-    EXPECT_FALSE(restore_uninstall_key(backup));
-    EXPECT_FALSE(restore_uninstall_key(records / L"missing.tmp"));
+    std::wstring const missing = records / L"missing.tmp";
+    collected_trace trace;
+    {
+        kiv::scoped_seam<kiv::trace_sink*> const sink{kiv::replace_trace_sink, &trace};
+        EXPECT_FALSE(restore_uninstall_key(backup));
+        EXPECT_FALSE(restore_uninstall_key(missing));
+    }
+    // Each failure names its backup, the missing one with its error.
+    ASSERT_EQ(trace.lines.size(), 2u);
+    EXPECT_EQ(trace.lines[0].find(L"FAIL Putting back the Uninstall entry from \"" + backup + L"\" failed: "), 25u)
+        << narrow(trace.lines[0]);
+    EXPECT_EQ(trace.lines[1].find(L"FAIL Putting back the Uninstall entry from \"" + missing + L"\" failed: "), 25u)
+        << narrow(trace.lines[1]);
+    EXPECT_NE(trace.lines[1].find(L": error 2 (0x00000002)"), std::wstring::npos) << narrow(trace.lines[1]);
     EXPECT_EQ(tree_text(by_name(uninstall_key_content())), tree_text(by_name(earlier_uninstall_key())));
     // No backup: the key was the installation's own, and goes with its tree.
     EXPECT_TRUE(restore_uninstall_key(L""));
@@ -1110,4 +1127,59 @@ TEST_F(installation, a_shortcut_that_cannot_be_made_is_traced_with_its_cause) {
                             [&](std::wstring const& line) { return line.find(expected) == 25; }))
         << narrow(expected);
     for (auto const& line : trace.lines) EXPECT_TRUE(kiv::is_trace_line(line));
+}
+
+namespace {
+
+// The product's key as a key whose values cannot be written, as a DACL that
+// denies KEY_SET_VALUE makes it: made or opened as the program does, then
+// handed over opened for reading only.
+registry_key read_only_entry_key(registry_key const& uninstall, std::wstring const& name, bool create) {
+    if (create) create_subkey(uninstall, name);
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(uninstall.get(), name.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+    return registry_key(key);
+}
+
+}  // namespace
+
+// An Uninstall entry whose values cannot be written, new and over an
+// earlier one: the installation goes on with its registry line "Failed",
+// the /LOG= file keeps the log box's lines as they were and names the
+// call, the value and the error between them.
+TEST_F(installation, an_uninstall_entry_that_cannot_be_written_is_traced_with_its_cause) {
+    std::wstring const first_value =
+        uninstall_entry_values(install_folder() + L"\\Uninstall.exe", install_folder() + L"\\Lumenix.exe", 1)
+            .front()
+            .name;
+    for (bool const earlier : {false, true}) {
+        // (No SCOPED_TRACE: its per-thread stack hangs the emulated Wine.)
+        char const* const run = earlier ? "over an earlier entry" : "a new entry";
+        if (earlier) {
+            TearDown();
+            SetUp();
+            page = recording_page();
+            seed_uninstall_key(earlier_uninstall_key());
+        }
+        std::wstring const log = records / (earlier ? L"over earlier.log" : L"new.log");
+        bool installed = false;
+        {
+            kiv::scoped_seam<uninstall_entry_opener> const refusing{replace_uninstall_entry_opener,
+                                                                   &read_only_entry_key};
+            kiv::run_report report(log);
+            page.on_log = [&report](std::wstring const& text) { report.text(text); };
+            installed = install();
+            page.on_log = nullptr;
+        }
+        EXPECT_TRUE(installed) << run << ": the entry is no reason to undo the installation";
+        EXPECT_NE(page.log.find(L"Registry Data Writing...Failed\r\nInstallation Data Writing...OK\r\n"),
+                  std::wstring::npos)
+            << run << narrow(page.log);
+        EXPECT_EQ(log_text(log), page.log) << run;
+        std::wstring const traced = trace_text(log);
+        std::wstring const expected = L"FAIL Writing the Uninstall entry HKLM\\" + std::wstring(uninstall_key_path) +
+                                      L"\\" + uninstall_entry_key_name() + L" failed: RegSetValueExW \"" +
+                                      first_value + L"\": error 5 (0x00000005): ";
+        EXPECT_NE(traced.find(expected), std::wstring::npos) << run << narrow(traced);
+    }
 }

@@ -11,12 +11,15 @@
 #include "support/scratch_folder.h"
 #include "guarded_files/protected_folder.h"
 #include "guarded_files/users_access.h"
+#include "winsys/scoped_seam.h"
+#include "winsys/trace.h"
 #include "winsys/utf8_text.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -401,6 +404,46 @@ TEST_F(on_disk, a_grant_below_a_base_stays_below_it) {
         written.clear();
         EXPECT_EQ(kiv::grant_users_access_below(base, r.path, kiv::data_file_entries), r.granted) << kiv::wide_to_utf8(r.path);
         EXPECT_EQ(written.size(), r.granted ? 1u : 0u) << kiv::wide_to_utf8(r.path);
+    }
+}
+
+namespace {
+
+struct collected_trace final : kiv::trace_sink {
+    std::vector<std::wstring> lines;
+    void write_trace(std::wstring_view line) override { lines.emplace_back(line.substr(25)); }
+};
+
+}  // namespace
+
+// A grant that is refused or fails leaves its cause in the trace: the object,
+// and for a failure the error of the step that failed.
+TEST_F(on_disk, a_grant_that_is_not_written_is_traced_with_its_cause) {
+    std::wstring const base = folder(L"shared");
+    std::wstring const inside = file(L"shared\\data.xml");
+    std::wstring const outside = file(L"elsewhere.xml");
+    struct row {
+        std::wstring path;
+        bool fails_to_write;
+        std::wstring line;
+    };
+    row const rows[] = {
+        {inside, true,
+         L"FAIL Granting Users access failed: cannot change the rights of \"" + inside +
+             L"\": error -2147024891 (0x80070005)"},
+        {outside, false,
+         L"WARN Granting Users access to \"" + outside + L"\" refused: it is not below \"" + base + L"\""},
+    };
+    for (row const& r : rows) {
+        collected_trace trace;
+        kiv::scoped_seam<kiv::trace_sink*> const sink{kiv::replace_trace_sink, &trace};
+        std::optional<advapi32_substitute> failing;
+        if (r.fails_to_write) failing.emplace(advapi32_entry::set_kernel_object_security, &failing_set_object_security);
+        EXPECT_FALSE(kiv::grant_users_access_below(base, r.path, kiv::data_file_entries)) << kiv::wide_to_utf8(r.path);
+        EXPECT_TRUE(std::any_of(trace.lines.begin(), trace.lines.end(),
+                                [&](std::wstring const& line) { return line.starts_with(r.line); }))
+            << kiv::wide_to_utf8(r.line) << "\n"
+            << (trace.lines.empty() ? std::string("no trace") : kiv::wide_to_utf8(trace.lines.front()));
     }
 }
 

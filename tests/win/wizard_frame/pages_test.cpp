@@ -13,11 +13,14 @@
 #include "winsys/known_folders.h"
 #include "language/language.h"
 #include "winsys/scoped_seam.h"
+#include "winsys/trace.h"
 
 #include <commctrl.h>
 #include <shlobj.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -45,17 +48,26 @@ std::vector<list_entry> language_list(HWND list) {
 
 std::wstring program_files() { return known_folder(FOLDERID_ProgramFiles); }
 
-// A folder that a user made on a second drive: Modify for everybody signed
-// in, deletion and renaming included. Wine keeps no DACLs; the rights seam
-// gives them to this folder, every other keeps the file system's.
+// A folder that users made on a second drive: owned by the Users group,
+// Modify for everybody signed in, deletion and renaming included. Wine keeps
+// no DACLs; the rights seam gives them to this folder, every other keeps the
+// file system's.
 std::wstring const shared_folder = L"C:\\Shared Games";
 
 std::optional<kiv::object_rights> shared_folder_rights(std::wstring const& path) {
     if (path != shared_folder) return std::nullopt;
     return kiv::object_rights{
-        true, true, {{kiv::ace::allowed, 0x10 | kiv::ace::object_inherit | kiv::ace::container_inherit, 0x001301BF,
-                      kiv::trustee::other}}};
+        false,
+        true,
+        {{kiv::ace::allowed, 0x10 | kiv::ace::object_inherit | kiv::ace::container_inherit, 0x001301BF,
+          kiv::trustee::other, L"S-1-5-11"}},
+        L"S-1-5-32-545"};
 }
+
+struct collected_trace final : kiv::trace_sink {
+    std::vector<std::wstring> lines;
+    void write_trace(std::wstring_view line) override { lines.emplace_back(line.substr(25)); }
+};
 
 }  // namespace
 
@@ -199,7 +211,15 @@ TEST_F(frame_test, a_folder_on_the_way_that_others_could_rename_is_named_before_
     ASSERT_EQ(shown_page(), options_page);
     SetWindowTextW(page_item(options_page, IDC_FOLDER), (shared_folder + L"\\Lumenix 8").c_str());
     SetFocus(GetDlgItem(frame, IDOK));  // where a click on Next leaves it
+    collected_trace trace;
+    std::optional<kiv::scoped_seam<kiv::trace_sink*>> sink(std::in_place, kiv::replace_trace_sink, &trace);
     answered_box const no = answer_box(IDNO, [&] { click(IDOK); });
+    sink.reset();
+    // The log says what decided it, which the window does not: the owner.
+    std::wstring const decided = L"its owner is S-1-5-32-545 (BUILTIN\\Users)";
+    EXPECT_EQ(trace.lines, std::vector<std::wstring>{L"WARN A folder on the way to \"" + shared_folder +
+                                                     L"\\Lumenix 8\" can be changed by others: \"" + shared_folder +
+                                                     L"\" (" + decided + L"); the user is asked"});
     EXPECT_TRUE(no.shown);
     EXPECT_EQ(no.caption, installer_long_title());
     EXPECT_EQ(no.text, notice);

@@ -201,6 +201,12 @@ TEST(unattended_installation, a_folder_that_others_could_rename_is_refused_unles
                                      format_text(text(text_changeable_folder_refused, english),
                                                  std::wstring(L"/ALLOWUNSAFEFOLDER")) +
                                      L"\r\n");
+    // The log says what decided it: the right that someone else holds there.
+    std::wstring const traced = trace_text(refused);
+    EXPECT_NE(traced.find(L"FAIL Installation folder refused: a folder on its way can be changed by others: \"" +
+                          shared + L"\" (S-1-5-11 (NT AUTHORITY\\Authenticated Users) holds DELETE (0x00010000))\r\n"),
+              std::wstring::npos)
+        << kiv::wide_to_utf8(traced);
     EXPECT_FALSE(exists(folder));
     for (auto const& difference : product_snapshot({shared}).differences_from(before))
         ADD_FAILURE() << kiv::wide_to_utf8(difference);
