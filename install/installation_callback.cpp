@@ -61,11 +61,13 @@ result on_started(installation_run& run) {
     run.page.append_log(load_text(text_preparing));
     // Usually done while the user read the pages; otherwise waited for as
     // the extraction waits between notifications.
+    if (!run.verification.done()) kiv::trace_info(L"Waiting for the payload's verification to end");
     bool const sound = run.verification.result([&run] {
         run.page.pump_messages();
         run.cursor.again();
     });
     if (!sound) throw_compress_error(compress_errc::verification_failed);
+    kiv::trace_info(L"The payload is verified: every block complete and sound");
     run.page.append_log(load_text(text_log_ok) + line_end);
     return result::proceed;
 }

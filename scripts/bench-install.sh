@@ -26,6 +26,8 @@
 # Needs the win32 tree (scripts/build.sh win32).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# Windows need a display: without one the script runs itself under Xvfb.
+if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a "$0" "$@"; fi
 large=1 nsis=1 procedure=0 rounds=3
 while [ $# -gt 0 ]; do
     case $1 in
@@ -37,8 +39,6 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-# Windows need a display: without one the script runs itself under Xvfb.
-if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a "$0" "$@"; fi
 bin=$root/build/win32/bin
 for file in "$bin/install_bench.exe" "$bin/LumenixSetup.exe" "$bin/wizard_start_time.exe" \
     "$bin/wizard_install_time.exe" "$bin/put_payload.exe" "$bin/stand_ins/Lumenix.exe"; do
@@ -78,10 +78,10 @@ echo "== the payload (fixed seed)"
 # The product's stand-in programs at the start of its programs, so that the
 # setup program runs every step with them.
 mkdir -p "$work/programs"
-cp "$bin/stand_ins/Lumenix.exe" "$work/programs/Lumenix.exe"
-cp "$bin/Uninstall.exe" "$work/programs/Uninstall.exe"
-cp "$bin/stand_ins/DSetup.dll" "$work/programs/DSETUP.dll"
-cp "$bin/stand_ins/dsetup32.dll" "$work/programs/dsetup32.dll"
+for program in stand_ins/Lumenix.exe:Lumenix.exe Uninstall.exe:Uninstall.exe stand_ins/DSetup.dll:DSETUP.dll \
+    stand_ins/dsetup32.dll:dsetup32.dll; do
+    i686-w64-mingw32-strip -o "$work/programs/${program#*:}" "$bin/${program%%:*}"
+done
 python3 "$root/scripts/bench_payload_files.py" "$work/src" 1 "$work/programs"
 "$root/build/win32/native_tools/bin/payload_tool" pack "$work/src/manifest.txt" "$work/payload.bz2" >/dev/null
 bytes=$(bzip2 -dc "$work/payload.bz2" | wc -c)

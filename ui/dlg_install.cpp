@@ -12,6 +12,8 @@
 
 #include <commctrl.h>
 
+#include <utility>
+
 namespace {
 
 // The wizard's installation: the procedure for the wizard's session.
@@ -70,7 +72,10 @@ void dlg_install::show_summary() {
 bool dlg_install::do_installation() {
     status_told_at.reset();
     status_untold = false;
+    pacing_screen = true;
     bool const done = procedure(*this);
+    pacing_screen = false;
+    show_changes();
     if (report_) {
         report_->line(done ? load_text(text_installation_complete) : window_text(item(IDC_STATUS)));
     }
@@ -83,10 +88,59 @@ bool dlg_install::do_installation() {
     return done;
 }
 
-// The installation changes the line for every file it writes: the screen
-// shows each change, a screen reader hears of one a second at most, and of
-// the last one when the run ends.
 void dlg_install::set_status(std::wstring const& text) {
+    unshown.status = text;
+    show_changes_when_due();
+}
+
+void dlg_install::append_log(std::wstring const& text) {
+    unshown.log += text;
+    ++unshown.log_appends;
+    if (report_) report_->text(text);
+    show_changes_when_due();
+}
+
+void dlg_install::show_progress() {
+    unshown.percent.reset();
+    SendMessageW(item(IDC_PROGRESS), PBM_SETPOS, 0, 0);
+    shown_percent = 0;
+    ShowWindow(item(IDC_PROGRESS), SW_SHOW);
+}
+
+// The extraction reports its progress every 4096 bytes, about a hundred
+// times per percent: the bar is told only when its position changes.
+void dlg_install::set_progress(int percent) {
+    if (percent == (unshown.percent ? *unshown.percent : shown_percent)) return;
+    unshown.percent = percent;
+    show_changes_when_due();
+}
+
+void dlg_install::show_changes_when_due() {
+    if (!pacing_screen || std::chrono::steady_clock::now() - shown_at >= screen_pace) show_changes();
+}
+
+void dlg_install::show_changes() {
+    shown_at = std::chrono::steady_clock::now();
+    if (!unshown.log.empty()) {
+        HWND const log = item(IDC_LOG);
+        SendMessageW(log, EM_SETSEL, 0x7FFFFFFF, -1);
+        SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(unshown.log.c_str()));
+        SendMessageW(log, EM_LINESCROLL, 0, unshown.log_appends);
+        unshown.log.clear();
+        unshown.log_appends = 0;
+    }
+    if (unshown.percent) {
+        shown_percent = *std::exchange(unshown.percent, std::nullopt);
+        SendMessageW(item(IDC_PROGRESS), PBM_SETPOS, static_cast<WPARAM>(shown_percent), 0);
+        kiv::raise_win_event(EVENT_OBJECT_VALUECHANGE, item(IDC_PROGRESS));
+    }
+    if (unshown.status) show_run_status(*std::exchange(unshown.status, std::nullopt));
+}
+
+// The installation changes the line for every file it writes: a screen
+// reader hears of one change a second at most, and of the last one when the
+// run ends.
+void dlg_install::show_run_status(std::wstring const& text) {
     set_item_text(IDC_STATUS, text);
     auto const now = std::chrono::steady_clock::now();
     if (status_told_at && now - *status_told_at < status_pace) {
@@ -98,30 +152,8 @@ void dlg_install::set_status(std::wstring const& text) {
     kiv::raise_win_event(EVENT_OBJECT_NAMECHANGE, item(IDC_STATUS));
 }
 
-void dlg_install::append_log(std::wstring const& text) {
-    HWND const log = item(IDC_LOG);
-    SendMessageW(log, EM_SETSEL, 0x7FFFFFFF, -1);
-    SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-    SendMessageW(log, EM_LINESCROLL, 0, 1);
-    if (report_) report_->text(text);
-}
-
-void dlg_install::show_progress() {
-    SendMessageW(item(IDC_PROGRESS), PBM_SETPOS, 0, 0);
-    shown_percent = 0;
-    ShowWindow(item(IDC_PROGRESS), SW_SHOW);
-}
-
-// The extraction reports its progress every 4096 bytes, about a hundred
-// times per percent: the bar is told only when its position changes.
-void dlg_install::set_progress(int percent) {
-    if (percent == shown_percent) return;
-    shown_percent = percent;
-    SendMessageW(item(IDC_PROGRESS), PBM_SETPOS, static_cast<WPARAM>(percent), 0);
-    kiv::raise_win_event(EVENT_OBJECT_VALUECHANGE, item(IDC_PROGRESS));
-}
-
 void dlg_install::pump_messages() {
+    show_changes_when_due();
     ::pump_messages(handle() ? GetParent(handle()) : nullptr);
 }
 

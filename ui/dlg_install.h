@@ -44,6 +44,25 @@ public:
 
 private:
     static constexpr std::chrono::seconds status_pace{1};
+    // A run changes the page for every file it writes, and painting the
+    // changes costs more than the run's own work: during a run the screen
+    // shows them together, at most every screen_pace, and all of them when
+    // the run ends. The /LOG= file gets each line at once.
+    static constexpr std::chrono::milliseconds screen_pace{250};
+    struct changes {
+        std::wstring log;
+        int log_appends = 0;  // each scrolls the box one line
+        std::optional<std::wstring> status;
+        std::optional<int> percent;
+    };
+
+    void show_changes_when_due();
+    void show_changes();
+    void show_run_status(std::wstring const& text);
+
+    changes unshown;
+    bool pacing_screen = false;  // a run is under way
+    std::chrono::steady_clock::time_point shown_at{};
 
     int shown_percent = 0;  // the progress bar's position
     // When a screen reader was last told of a change of the status line

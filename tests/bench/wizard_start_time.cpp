@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <psapi.h>
+
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -48,9 +50,19 @@ bool start(std::wstring command, PROCESS_INFORMATION& started) {
                           &started) != 0;
 }
 
+// The peak commit of a running process, in kB; 0 when it cannot be read.
+unsigned long peak_commit(HANDLE process) {
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    return K32GetProcessMemoryInfo(process, &memory, sizeof memory)
+               ? static_cast<unsigned long>(memory.PeakPagefileUsage / 1024)
+               : 0;
+}
+
 // Seconds from the start of `command` to its visible wizard (or, with
-// `any_window`, to any visible window of it); negative on failure.
-double time_to_window(std::wstring const& command, bool any_window) {
+// `any_window`, to any visible window of it); negative on failure. The
+// process's peak commit up to then goes to `commit`.
+double time_to_window(std::wstring const& command, bool any_window, unsigned long& commit) {
     LARGE_INTEGER begin;
     QueryPerformanceCounter(&begin);
     PROCESS_INFORMATION started{};
@@ -61,6 +73,7 @@ double time_to_window(std::wstring const& command, bool any_window) {
         EnumWindows(find_frame, reinterpret_cast<LPARAM>(&search));
         if (search.found) {
             elapsed = seconds_since(begin);
+            commit = peak_commit(started.hProcess);
             break;
         }
         if (WaitForSingleObject(started.hProcess, 10) == WAIT_OBJECT_0) break;
@@ -112,9 +125,10 @@ int wmain(int argc, wchar_t** argv) {
     }
     int const rounds = argc > 2 ? std::max(1, _wtoi(argv[2])) : 3;
     double best_wizard = 1e9, best_window = 1e9, best_empty = 1e9;
+    unsigned long wizard_commit = 0, window_commit = 0;
     for (int i = 0; i < rounds; ++i) {
-        double const wizard = time_to_window(L"\"" + std::wstring(argv[1]) + L"\"", false);
-        double const window = time_to_window(self_command(L"--window"), true);
+        double const wizard = time_to_window(L"\"" + std::wstring(argv[1]) + L"\"", false, wizard_commit);
+        double const window = time_to_window(self_command(L"--window"), true, window_commit);
         if (wizard < 0 || window < 0) {
             std::fwprintf(stderr, L"error: the wizard or the plain window did not appear\n");
             return 1;
@@ -127,5 +141,7 @@ int wmain(int argc, wchar_t** argv) {
     std::wprintf(L"start to the window of a program that only shows one: %.3f s\n", best_window);
     std::wprintf(L"ratio: %.2f (target <= 2)\n", best_wizard / best_window);
     std::wprintf(L"start and end of a program doing nothing: %.3f s\n", best_empty);
+    std::wprintf(L"peak commit at the first page: %lu kB; of the program that only shows a window: %lu kB\n",
+                 wizard_commit, window_commit);
     return 0;
 }
