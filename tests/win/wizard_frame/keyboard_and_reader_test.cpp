@@ -18,6 +18,7 @@
 #include "ui/wizard_rules.h"
 #include "window_kit/accessible_controls.h"
 #include "language/language.h"
+#include "winsys/window_helpers.h"
 
 #include <commctrl.h>
 
@@ -211,14 +212,60 @@ TEST_F(frame_test, the_status_line_and_the_progress_bar_tell_a_screen_reader_of_
     kiv::listen_to_win_events(nullptr);
     HWND const status = page_item(install_page, IDC_STATUS);
     HWND const progress = page_item(install_page, IDC_PROGRESS);
+    // The bar's 40 and 100 came within one showing of the page's changes:
+    // the reader hears of the position shown.
     std::vector<std::pair<DWORD, HWND>> const expected = {
         {EVENT_OBJECT_NAMECHANGE, status},
-        {EVENT_OBJECT_VALUECHANGE, progress},
         {EVENT_OBJECT_VALUECHANGE, progress},
         {EVENT_OBJECT_NAMECHANGE, status},
         {EVENT_SYSTEM_ALERT, status},
     };
     EXPECT_EQ(heard_events, expected);
+    EXPECT_EQ(SendMessageW(progress, PBM_GETPOS, 0, 0), 100);
+    set_installation_procedure(nullptr);
+}
+
+namespace {
+
+struct {
+    std::wstring log_at_once, log_after_a_pause;
+} seen;
+
+std::wstring log_box_text(installation_page const& page) { return window_text(GetDlgItem(page.window(), IDC_LOG)); }
+
+// A run whose changes come faster than the screen shows them, then after a
+// pause, then just before its end.
+bool pausing_installation(installation_page& page) {
+    page.show_progress();
+    page.append_log(L"first\r\n");
+    page.append_log(L"second\r\n");
+    seen.log_at_once = log_box_text(page);
+    for (int waited = 0; waited < 400; waited += 20) {
+        Sleep(20);
+        page.pump_messages();
+    }
+    seen.log_after_a_pause = log_box_text(page);
+    page.append_log(L"third\r\n");
+    page.set_status(L"done");
+    return true;
+}
+
+}  // namespace
+
+// Painting every change of a busy run would cost more than the run: the
+// page shows the changes together, within a quarter of a second, and all of
+// them at the run's end.
+TEST_F(frame_test, a_run_shows_its_changes_together_and_all_of_them_at_its_end) {
+    set_installation_procedure(pausing_installation);
+    click(IDOK);
+    click(IDOK);
+    click(IDOK);
+    EXPECT_NE(seen.log_at_once.find(L"first"), std::wstring::npos);
+    EXPECT_EQ(seen.log_at_once.find(L"second"), std::wstring::npos) << "shown with the next change";
+    EXPECT_NE(seen.log_after_a_pause.find(L"first\r\nsecond\r\n"), std::wstring::npos);
+    EXPECT_NE(window_text(page_item(install_page, IDC_LOG)).find(L"first\r\nsecond\r\nthird\r\n"),
+              std::wstring::npos);
+    EXPECT_EQ(window_text(page_item(install_page, IDC_STATUS)), L"done");
     set_installation_procedure(nullptr);
 }
 
