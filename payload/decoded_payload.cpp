@@ -4,48 +4,55 @@
 #include "winsys/trace.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 void decoded_payload::append(char const* data, std::size_t size) {
-    if (given_up_ || size == 0) return;
+    if (!make_store_) given_up_ = true;
+    if (given_up_) return;
+    // Whole pieces go to the store in one write each, with their CRC-32.
+    while (size > 0) {
+        if (!piece_) piece_ = std::make_unique_for_overwrite<char[]>(piece_bytes);
+        std::size_t const part = std::min(size, piece_bytes - in_piece_);
+        std::memcpy(piece_.get() + in_piece_, data, part);
+        in_piece_ += part;
+        data += part;
+        size -= part;
+        if (in_piece_ == piece_bytes && !keep_piece()) return;
+    }
+}
+
+bool decoded_payload::keep_piece() {
+    if (in_piece_ == 0) return true;
     try {
-        if (!store_) {
-            if (!make_store_ || !(store_ = make_store_())) {
-                given_up_ = true;
-                return;
-            }
+        if (!store_ && !(store_ = make_store_())) {
+            release();
+            given_up_ = true;
+            return false;
         }
-        store_->write(data, size);
+        store_->write(piece_.get(), in_piece_);
     } catch (std::exception const& failure) {
         not_kept_because_ = kiv::failure_text(failure);
         release();
         given_up_ = true;
-        return;
+        return false;
     }
-    // The CRC-32 of every whole piece, and of the piece under way.
-    while (size > 0) {
-        std::size_t const in_piece = static_cast<std::size_t>(size_ % piece_bytes);
-        std::size_t const part = std::min(size, piece_bytes - in_piece);
-        piece_crc_.update(data, part);
-        data += part;
-        size -= part;
-        size_ += part;
-        if (size_ % piece_bytes == 0) {
-            piece_crcs_.push_back(piece_crc_.value());
-            piece_crc_ = {};
-        }
-    }
+    piece_crcs_.push_back(crc32_of(piece_.get(), in_piece_));
+    size_ += in_piece_;
+    in_piece_ = 0;
+    return true;
 }
 
 void decoded_payload::complete(std::uint64_t compressed) {
     compressed_ = compressed;
-    if (size_ % piece_bytes != 0) piece_crcs_.push_back(piece_crc_.value());
-    piece_crc_ = {};
-    complete_ = !given_up_ && store_;
+    complete_ = !given_up_ && keep_piece() && store_;
+    piece_.reset();
 }
 
 void decoded_payload::release() noexcept {
     store_.reset();
+    piece_.reset();
+    in_piece_ = 0;
     piece_crcs_.clear();
     piece_crcs_.shrink_to_fit();
     complete_ = false;

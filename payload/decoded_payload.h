@@ -72,10 +72,15 @@ public:
     static constexpr std::size_t piece_bytes = std::size_t{256} << 10;
 
 private:
+    // Hands the piece gathered so far to the store; false when the store
+    // failed, and then nothing is kept.
+    bool keep_piece();
+
     decoded_store_maker make_store_;
     std::unique_ptr<decoded_store> store_;
     std::vector<std::uint32_t> piece_crcs_;
-    crc32_accumulator piece_crc_;
+    std::unique_ptr<char[]> piece_;  // the piece being gathered
+    std::size_t in_piece_ = 0;
     std::uint64_t size_ = 0;
     std::uint64_t compressed_ = 0;
     std::wstring not_kept_because_;

@@ -66,6 +66,9 @@ fresh_prefix() {
     rm -rf "$WINEPREFIX"
     "$root/scripts/fresh-prefix.sh" "$WINEPREFIX" >/dev/null
     "$root/scripts/wine-start.sh"
+    # The new prefix's files (and the installers just built) are written to
+    # the disk now, not by the kernel in the middle of the next run.
+    sync
 }
 # Runs a Windows program with a time limit; prints its output.
 run() { timeout --kill-after=10 1800 wine "$@" 2>/dev/null | tr -d '\r'; }
@@ -122,7 +125,7 @@ wizard() {  # label ahead key
     out=$(run "$bin/wizard_install_time.exe" "$(z "$work/setup.exe")" "$2" "$(z "$log")") || true
     t=$(sed -n 's/^click to done: *\([0-9.]*\) s.*/\1/p' <<<"$out")
     [ -n "$t" ] || { echo "== round $round: the wizard, $1: no result"; sed 's/^/   /' <<<"$out"; t=0; }
-    echo "== round $round: the wizard, $1: $t s from the click to the end (ratio $(ratio "$t"))"
+    echo "== round $round: the wizard, $1: $t s from the click to the end (ratio $(ratio "$t")), load average $(cut -d' ' -f1 /proc/loadavg)"
     grep -E '^(status|peak|start to)' <<<"$out" | sed 's/^/   /'
     python3 "$root/scripts/bench_log_breakdown.py" "$log" | tee "$work/breakdown_$3_$round.txt" | sed 's/^/   /'
     eval "t_$3_$round=$t"

@@ -8,8 +8,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,10 +38,17 @@ int wmain(int argc, wchar_t** argv) {
         std::fwprintf(stderr, L"usage: put_payload SETUP.exe PAYLOAD.bz2 OUT.exe\n");
         return 2;
     }
-    std::ifstream in(argv[2], std::ios::binary);
-    std::vector<char> const payload((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Mapped, not read: a payload of hundreds of megabytes is copied once
+    // more by the resource update.
+    kiv::kernel_handle const file(
+        CreateFileW(argv[2], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    kiv::kernel_handle const mapping(file && GetFileSizeEx(file.get(), &size) && size.QuadPart > 0
+                                         ? CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr)
+                                         : nullptr);
+    void* const payload = mapping ? MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0) : nullptr;
     std::vector<WORD> languages = payload_languages(argv[1]);
-    if (payload.empty() || languages.empty() || !CopyFileW(argv[1], argv[3], FALSE)) {
+    if (!payload || languages.empty() || !CopyFileW(argv[1], argv[3], FALSE)) {
         std::fwprintf(stderr, L"error: no payload, no payload resource or no copy\n");
         return 1;
     }
@@ -51,7 +56,7 @@ int wmain(int argc, wchar_t** argv) {
     bool ok = update != nullptr;
     for (WORD language : languages)
         ok = ok && UpdateResourceW(update, MAKEINTRESOURCEW(payload_type), MAKEINTRESOURCEW(payload_name), language,
-                                   const_cast<char*>(payload.data()), static_cast<DWORD>(payload.size()));
+                                   payload, static_cast<DWORD>(size.QuadPart));
     if (!update || !EndUpdateResourceW(update, !ok) || !ok) {
         std::fwprintf(stderr, L"error: the resource could not be replaced (%lu)\n", GetLastError());
         return 1;
