@@ -32,6 +32,7 @@
 #include "winsys/kernel_handle.h"
 #include "language/language.h"
 #include "winsys/scoped_seam.h"
+#include "stopwatch.h"
 
 #include <windows.h>
 
@@ -46,20 +47,6 @@
 #include <vector>
 
 namespace {
-
-class stopwatch {
-public:
-    stopwatch() { QueryPerformanceCounter(&start_); }
-    double seconds() const {
-        LARGE_INTEGER now, frequency;
-        QueryPerformanceCounter(&now);
-        QueryPerformanceFrequency(&frequency);
-        return static_cast<double>(now.QuadPart - start_.QuadPart) / static_cast<double>(frequency.QuadPart);
-    }
-
-private:
-    LARGE_INTEGER start_;
-};
 
 // Adds the time of its scope to a sum.
 class timed_scope {

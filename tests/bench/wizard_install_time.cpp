@@ -8,6 +8,7 @@
 // setup program's peak commit and working set. The log's time-stamped lines
 // give the script its breakdown.
 #include "../win/wizard/setup_wizard.h"
+#include "stopwatch.h"
 
 #include <psapi.h>
 
@@ -16,20 +17,6 @@
 #include <string>
 
 namespace {
-
-class stopwatch {
-public:
-    stopwatch() { QueryPerformanceCounter(&start_); }
-    double seconds() const {
-        LARGE_INTEGER now, frequency;
-        QueryPerformanceCounter(&now);
-        QueryPerformanceFrequency(&frequency);
-        return static_cast<double>(now.QuadPart - start_.QuadPart) / static_cast<double>(frequency.QuadPart);
-    }
-
-private:
-    LARGE_INTEGER start_;
-};
 
 // The setup program's peak commit and working set in kB, read while it runs.
 bool peak_memory(HWND frame, unsigned long& commit, unsigned long& working_set) {
